@@ -1,0 +1,42 @@
+#pragma once
+// Operator services: everything that asks or tells the operator outside the main window's controls.
+// Handlers never open message boxes or file dialogs themselves; tests install scripted answers.
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+// Beep types of the system sounds.
+constexpr unsigned kBeepExclamation = 0x30;
+constexpr unsigned kBeepHand = 0x10;
+
+struct FileDialogSpec {
+    QString filter;        // Qt form, e.g. "Settings (*.ini);;Settings (*.ini)"
+    QString defaultSuffix; // without the dot
+    bool mustExist = false; // open: the file must exist; save: the folder must exist
+};
+
+class Services {
+public:
+    virtual ~Services() = default;
+    // The confirmation box: caption "Info", warning icon, Yes and No with No as default.
+    // True only for Yes.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // Empty when the dialog was cancelled.
+    virtual QString openFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual QString saveFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual void beep(unsigned type) = 0;
+    // Lets the window handle pending events once.
+    virtual void processEvents() = 0;
+    // Today's date of the computer.
+    virtual QDate today() = 0;
+    // The application's general error display.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+};
+
+// The services in use; the interactive ones unless a test installed others.
+Services& services();
+void setServices(Services* s); // not owned; nullptr restores the interactive services
+
+// Converts a filter of the form "Text|*.ext|Text|*.ext" into Qt's "Text (*.ext);;..." form.
+QString qtFilterFrom(const QString& pipeFilter);

@@ -1,0 +1,19 @@
+#pragma once
+// Translation of the German texts through the English message catalogue (gettext, domain "default").
+#include <QString>
+
+class QWidget;
+
+// Looks a German message id up in the catalogue; the id itself when it has no entry.
+QString translate(const char* germanUtf8);
+QString translate(const QString& german);
+
+// gettext's customary name for the look-up.
+#define _(msgid) translate(msgid)
+
+// Makes the embedded catalogue available to gettext and selects English whatever the environment.
+// Call once after the QApplication exists.
+void setupTranslation();
+
+// Translates every text property of a window and of all its children.
+void translateForm(QWidget* form);

@@ -1,0 +1,151 @@
+#include "link/Ft.h"
+
+#include <utility>
+
+#include "link/Clock.h"
+
+namespace {
+std::function<void(bool)> g_portOpenListener;
+
+struct Accepted {
+    uint32_t portId;
+    int index;
+};
+
+// Enumerates afresh: accepted adapters in device-index order, up to capacity.
+int enumerate(int capacity, Accepted* out)
+{
+    AdapterBackend& all = adapters();
+    int count = 0;
+    if (all.deviceCount(count) != kFtOk)
+        count = 0;
+    int found = 0;
+    for (int i = 0; i < count && found < capacity; ++i) {
+        AdapterInfo info;
+        if (all.deviceInfo(i, info) != kFtOk)
+            continue;
+        if (info.type != kFtTypeFT232R && info.type != kFtTypeFTX)
+            continue;
+        uint32_t id = 0;
+        if (all.portId(i, id) != kFtOk)
+            continue;
+        out[found++] = {id, i};
+    }
+    return found;
+}
+} // namespace
+
+LinkState& linkState()
+{
+    static LinkState state;
+    return state;
+}
+
+int FtListPorts(int capacity, uint32_t* portIds)
+{
+    if (capacity <= 0 || !portIds)
+        return 0;
+    std::vector<Accepted> found(static_cast<size_t>(capacity));
+    const int n = enumerate(capacity, found.data());
+    for (int i = 0; i < n; ++i)
+        portIds[i] = found[static_cast<size_t>(i)].portId;
+    return n;
+}
+
+FtHandle FtOpenPort(uint32_t portId, int baud)
+{
+    Accepted found[kOpenCapacity];
+    const int n = enumerate(kOpenCapacity, found);
+    for (int i = 0; i < n; ++i) {
+        if (found[i].portId != portId)
+            continue;
+        int status = kFtFailure;
+        std::unique_ptr<AdapterDevice> dev = adapters().open(found[i].index, status);
+        if (status != kFtOk || !dev)
+            return nullptr;
+        // Line settings are set once; their results are not checked.
+        dev->setBaudRate(baud);
+        dev->setDataCharacteristics(8, 0, 0);
+        dev->setFlowControl(0, 0, 0);
+        dev->setTimeouts(kReadTimeoutMs, 0);
+        return dev.release();
+    }
+    return nullptr;
+}
+
+int FtClosePort(FtHandle handle)
+{
+    if (!handle)
+        return kFtFailure;
+    // Let the last request reach the sensor before the adapter is released.
+    for (;;) {
+        uint32_t rx = 0, tx = 0, events = 0;
+        if (handle->getStatus(rx, tx, events) != kFtOk || tx == 0)
+            break;
+    }
+    clock().sleepMs(150);
+    const int status = handle->close();
+    delete handle;
+    return status;
+}
+
+int FtWrite(FtHandle handle, const uint8_t* bytes, int count)
+{
+    if (!handle)
+        return -1;
+    int written = 0;
+    const int status = handle->write(bytes, count, written);
+    if (written != count)
+        return -2;
+    return status == kFtOk ? 0 : -1;
+}
+
+int FtRead(FtHandle handle, uint8_t* buffer, int count)
+{
+    if (!handle)
+        return -1;
+    int received = 0;
+    if (handle->read(buffer, count, received) != kFtOk)
+        return -1;
+    return received;
+}
+
+int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select)
+{
+    if (!handle)
+        return -1;
+    uint8_t levels = 0;
+    if (handle->getBitMode(levels) != kFtOk)
+        return -1;
+    for (int k = 0; k < 4; ++k) {
+        if (select & (1u << (4 + k))) {
+            if (select & (1u << k))
+                levels = static_cast<uint8_t>(levels | (1u << k));
+            else
+                levels = static_cast<uint8_t>(levels & ~(1u << k));
+        }
+    }
+    const uint8_t mask = static_cast<uint8_t>((direction << 4) | (levels & 0x0F));
+    return handle->setBitMode(mask, kBitModeCbus) == kFtOk ? 0 : -1;
+}
+
+int FtPurge(FtHandle handle, int mask)
+{
+    if (!handle)
+        return kFtFailure;
+    return handle->purge(mask);
+}
+
+void EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud)
+{
+    if (handle)
+        return;
+    handle = FtOpenPort(portId, baud);
+    if (g_portOpenListener)
+        g_portOpenListener(handle != nullptr);
+}
+
+void setPortOpenListener(std::function<void(bool opened)> listener)
+{
+    g_portOpenListener = std::move(listener);
+}
