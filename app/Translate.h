@@ -15,5 +15,8 @@ QString translate(const QString& german);
 // Call once after the QApplication exists.
 void setupTranslation();
 
+// Where setupTranslation unpacked the catalogue for gettext; empty before or when it failed.
+QString catalogueFilePath();
+
 // Translates every text property of a window and of all its children.
 void translateForm(QWidget* form);

@@ -1,0 +1,152 @@
+// Start-up of the service tool: application, translation, adapters, the two windows, the loop.
+#include <QApplication>
+#include <QComboBox>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app/Accessibility.h"
+#include "app/Backends.h"
+#include "app/CommandLine.h"
+#include "app/Formmain.h"
+#include "app/Pictures.h"
+#include "app/Services.h"
+#include "app/Translate.h"
+#include "eeprom/Unit2.h"
+
+namespace {
+
+void print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// An error escaping a handler is shown and the program goes on.
+class TarvoApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            report(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            report(QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+    static void report(const QString& text)
+    {
+        print(stderr, text + QLatin1Char('\n'));
+        if (!unattended)
+            services().showError(nullptr, text);
+    }
+    // Screenshot runs have nobody to close a message box.
+    static inline bool unattended = false;
+};
+
+// --help and --version must work without a display, so they are answered before the GUI exists.
+int answerWithoutGui(int argc, char** argv)
+{
+    bool wanted = false;
+    for (int i = 1; i < argc; ++i) {
+        for (const char* o : {"--help", "-help", "-h", "--version", "-version", "-v"})
+            wanted = wanted || std::strcmp(argv[i], o) == 0;
+    }
+    if (!wanted)
+        return -1;
+    QCoreApplication core(argc, argv);
+    const LaunchOptions o = parseCommandLine(core.arguments(), QProcessEnvironment::systemEnvironment());
+    switch (o.action) {
+    case LaunchOptions::Action::Help:
+    case LaunchOptions::Action::Version:
+        print(stdout, o.message);
+        return 0;
+    case LaunchOptions::Action::Error:
+        print(stderr, o.message);
+        return kUsageExitCode;
+    case LaunchOptions::Action::Run:
+        break;
+    }
+    return -1;
+}
+
+int grabMainWindow(TForm1& form, const QString& file)
+{
+    auto* ports = form.findChild<QComboBox*>(QStringLiteral("cbCom"));
+    if (ports && ports->count() > 0)
+        form.bbConnectClick();
+    QApplication::processEvents();
+    const QPixmap picture = form.grab();
+    // The run ends without closing the window: the adapter is let go here, preferences stay as they were.
+    LinkState& link = linkState();
+    if (link.handle) {
+        FtClosePort(link.handle);
+        link.handle = nullptr;
+    }
+    if (!picture.save(file, "PNG")) {
+        print(stderr, QStringLiteral("Cannot write the picture to %1\n").arg(file));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int early = answerWithoutGui(argc, argv);
+    if (early >= 0)
+        return early;
+
+    TarvoApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(QStringLiteral("Tarvo"));
+        QApplication::setOrganizationName(QStringLiteral("Velmar"));
+        QApplication::setApplicationVersion(QStringLiteral("1.70"));
+        QApplication::setDesktopFileName(QStringLiteral("tarvo"));
+        QApplication::setWindowIcon(applicationIcon());
+
+        const LaunchOptions options =
+            parseCommandLine(app.arguments(), QProcessEnvironment::systemEnvironment());
+        if (options.action == LaunchOptions::Action::Error) {
+            print(stderr, options.message);
+            return kUsageExitCode;
+        }
+        if (options.action != LaunchOptions::Action::Run) {
+            print(stdout, options.message);
+            return 0;
+        }
+        TarvoApplication::unattended = !options.screenshot.isEmpty();
+
+        setupTranslation();
+        installAdapterBackends(options.demo, options.endpoint);
+
+        // The constructor reads the preferences, fills the controls and translates the window.
+        auto form = std::make_unique<TForm1>();
+        // Owned by the main window; hidden until the EEPROM button shows it, never translated.
+        form->Form2 = new TForm2(form.get());
+        applyAccessibleNames(form->Form2);
+
+        form->show();
+        if (!options.screenshot.isEmpty()) {
+            QTimer::singleShot(0, form.get(), [&form, &options] {
+                QApplication::exit(grabMainWindow(*form, options.screenshot));
+            });
+        }
+        const int code = app.exec();
+        form.reset();
+        return code;
+    } catch (const std::exception& e) {
+        TarvoApplication::report(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        TarvoApplication::report(QStringLiteral("Unknown error"));
+    }
+    return 0;
+}

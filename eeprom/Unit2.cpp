@@ -1,0 +1,38 @@
+#include "eeprom/Unit2.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+
+#include "app/Formmain.h"
+#include "ui_Unit2.h"
+
+TForm2::TForm2(TForm1* main)
+    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui(new Ui::TForm2), main_(main)
+{
+    ui->setupUi(this);
+    // Fixed size: the window is as large as its controls need, no larger.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    ui->udAdress->setRange(0, 248);
+    ui->udData->setRange(0, 255);
+    ui->udAdrStart->setRange(0, 255);
+    ui->udAdrEnd->setRange(0, 255);
+    ui->udAdress->setAssociate(ui->edAdress);
+    ui->udData->setAssociate(ui->edData);
+    ui->udAdrStart->setAssociate(ui->edAdrStart);
+    ui->udAdrEnd->setAssociate(ui->edAdrEnd);
+    for (UpDown* ud : {ui->udAdress, ui->udData, ui->udAdrStart, ui->udAdrEnd})
+        ud->setPosition(0);
+
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm2::~TForm2()
+{
+    delete ui;
+}
