@@ -1,5 +1,7 @@
 #include "params/IniFile.h"
 
+// The packaged header keeps its template bodies behind SI_IMPLEMENTATION; instantiate them here.
+#define SI_IMPLEMENTATION
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
@@ -213,7 +215,20 @@ QByteArray IniFile::text() const
 {
     std::string out;
     d->ini.Save(out, false);
-    QByteArray bytes = QByteArray::fromStdString(out);
+    // The library separates sections by two blank lines; keep one, as a hand-made file has.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(out.size()));
+    bool lastBlank = true;
+    for (const QByteArray& line : QByteArray::fromStdString(out).split('\n')) {
+        const bool blank = line.isEmpty();
+        if (blank && lastBlank)
+            continue;
+        bytes += line;
+        bytes += '\n';
+        lastBlank = blank;
+    }
+    while (bytes.endsWith("\n\n"))
+        bytes.chop(1);
     if (d->crlf) {
         bytes.replace("\r\n", "\n");
         bytes.replace("\n", "\r\n");
