@@ -166,6 +166,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void setupControls();
     void connectHandlers();
     void distributeBlock();
     bool shown_ = false;

@@ -11,7 +11,7 @@ namespace {
 Clock* g_clock = nullptr;
 }
 
-Clock& clock()
+Clock& theClock()
 {
     if (g_clock)
         return *g_clock;
@@ -122,7 +122,7 @@ ClockTimer::ClockTimer(std::function<void()> onTimeout) : onTimeout_(std::move(o
 ClockTimer::~ClockTimer()
 {
     if (enabled_)
-        clock().disarmTimer(this);
+        theClock().disarmTimer(this);
 }
 
 void ClockTimer::setEnabled(bool on)
@@ -131,9 +131,9 @@ void ClockTimer::setEnabled(bool on)
         return;
     enabled_ = on;
     if (on)
-        clock().armTimer(this, clock().nowMs() + interval_);
+        theClock().armTimer(this, theClock().nowMs() + interval_);
     else
-        clock().disarmTimer(this);
+        theClock().disarmTimer(this);
 }
 
 void ClockTimer::fire()
@@ -141,7 +141,7 @@ void ClockTimer::fire()
     if (!enabled_)
         return;
     // Periodic: re-arm before the handler, which may disable the timer again.
-    clock().armTimer(this, clock().nowMs() + interval_);
+    theClock().armTimer(this, theClock().nowMs() + interval_);
     if (onTimeout_)
         onTimeout_();
 }

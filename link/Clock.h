@@ -20,8 +20,8 @@ public:
     virtual void disarmTimer(ClockTimer* timer) = 0;
 };
 
-// The clock the program uses now; the real clock unless a test installed another.
-Clock& clock();
+// The clock the program uses now (not named clock(): that is the C library's); the real clock unless a test installed another.
+Clock& theClock();
 // Installs a clock (not owned); nullptr restores the real clock.
 void setClock(Clock* c);
 

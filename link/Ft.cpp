@@ -83,7 +83,7 @@ int FtClosePort(FtHandle handle)
         if (handle->getStatus(rx, tx, events) != kFtOk || tx == 0)
             break;
     }
-    clock().sleepMs(150);
+    theClock().sleepMs(150);
     const int status = handle->close();
     delete handle;
     return status;

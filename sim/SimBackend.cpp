@@ -83,7 +83,7 @@ struct SimBackend::State {
         e.kind = kind;
         e.bytes = std::move(bytes);
         e.value = value;
-        e.atMs = clock().nowMs();
+        e.atMs = theClock().nowMs();
         wire->push_back(std::move(e));
     }
     int64_t byteTicks() const
@@ -105,7 +105,7 @@ struct SimBackend::State {
     }
     int takeArrived(uint8_t* buffer, int count, int received)
     {
-        const int64_t now = clock().nowMs() * kTicksPerMs;
+        const int64_t now = theClock().nowMs() * kTicksPerMs;
         size_t n = 0;
         while (n < rx.size() && received < count && rx[n].tick <= now)
             buffer[received++] = rx[n++].byte;
@@ -146,7 +146,7 @@ public:
     {
         if (s_->unplugged)
             return kFtFailure;
-        const int64_t now = clock().nowMs() * kTicksPerMs;
+        const int64_t now = theClock().nowMs() * kTicksPerMs;
         rxQueue = static_cast<uint32_t>(std::count_if(s_->rx.begin(), s_->rx.end(),
                                                       [now](const auto& a) { return a.tick <= now; }));
         // Written bytes count as sent: a queue that drains only as time passes would never drain
@@ -165,7 +165,7 @@ public:
         std::vector<uint8_t> bytes(data, data + count);
         s_->log(WireEvent::Write, bytes, count);
         const int64_t step = s_->byteTicks();
-        const int64_t now = clock().nowMs() * kTicksPerMs;
+        const int64_t now = theClock().nowMs() * kTicksPerMs;
         for (uint8_t b : bytes) {
             const int64_t end = std::max(now, s_->txFree) + step;
             s_->txFree = end;
@@ -193,16 +193,16 @@ public:
             return kFtFailure;
         if (count <= 0 || !buffer)
             return kFtOk;
-        const int64_t deadline = clock().nowMs() + s_->readTimeoutMs;
+        const int64_t deadline = theClock().nowMs() + s_->readTimeoutMs;
         for (;;) {
             received = s_->takeArrived(buffer, count, received);
             if (received == count)
                 break;
             if (!s_->rx.empty() && ceilMs(s_->rx.front().tick) <= deadline) {
-                clock().waitUntil(ceilMs(s_->rx.front().tick));
+                theClock().waitUntil(ceilMs(s_->rx.front().tick));
                 continue;
             }
-            clock().waitUntil(deadline);
+            theClock().waitUntil(deadline);
             received = s_->takeArrived(buffer, count, received);
             break;
         }
@@ -229,7 +229,7 @@ public:
             s_->directions = 0;
         }
         if (s_->sensor)
-            s_->sensor->setCbus(s_->pins(), clock().nowMs());
+            s_->sensor->setCbus(s_->pins(), theClock().nowMs());
         return kFtOk;
     }
     int purge(int mask) override
@@ -239,7 +239,7 @@ public:
         s_->log(WireEvent::Purge, {}, mask);
         if (mask & kPurgeRx) {
             // Only what has arrived is in the adapter; later answers are still on their way.
-            const int64_t now = clock().nowMs() * kTicksPerMs;
+            const int64_t now = theClock().nowMs() * kTicksPerMs;
             s_->rx.erase(std::remove_if(s_->rx.begin(), s_->rx.end(),
                                         [now](const auto& a) { return a.tick <= now; }),
                          s_->rx.end());

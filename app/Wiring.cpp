@@ -1,0 +1,93 @@
+// Binds the controls of the main window to their handlers.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/Formmain.h"
+#include "app/Pictures.h"
+#include "ui_Formmain.h"
+
+void TForm1::setupControls()
+{
+    ui->udRef0->setAssociate(ui->edRef0);
+    ui->udRef1->setAssociate(ui->edRef1);
+    ui->udOffset->setAssociate(ui->edOffset);
+    ui->udCompareCount->setAssociate(ui->edCompareCount);
+    ui->udLineReferenz->setAssociate(ui->edLineReferenz);
+    ui->udHysterese->setIncrement(2);
+
+    ui->ImgGabel->setPixmap(forkPicture(ui->ImgGabel->size()));
+    ui->ImgGabel->setAlignment(Qt::AlignCenter);
+    const struct {
+        QAbstractButton* button;
+        const char* glyphName;
+    } glyphs[] = {
+        {ui->bbRead, "read"},       {ui->sbAbfrage, "live"},       {ui->bbSend, "send"},
+        {ui->bbLoad, "load"},       {ui->bbSave, "save"},          {ui->bbSearchCom, "search"},
+        {ui->bbConnect, "connect"}, {ui->bbDisconnect, "disconnect"}, {ui->bbUpdate, "update"},
+        {ui->bbReadVersion, "version"}, {ui->bInfo, "info"},       {ui->bbTempAbgleich, "calibrate"},
+        {ui->bbLevel, "calibrate"},
+    };
+    for (const auto& g : glyphs) {
+        g.button->setIcon(glyph(g.glyphName));
+        g.button->setIconSize(QSize(22, 22));
+    }
+    ui->sbAbfrage->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    QFont bold = ui->lblUpdate->font();
+    bold.setBold(true);
+    ui->lblUpdate->setFont(bold);
+    QPalette red = ui->lblUpdate->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    ui->lblUpdate->setPalette(red);
+
+    // Start-up state of the groups that modes and reads reveal.
+    for (QWidget* w : {static_cast<QWidget*>(ui->gbRef), static_cast<QWidget*>(ui->gbFrequenz),
+                       static_cast<QWidget*>(ui->gbTemp), static_cast<QWidget*>(ui->gbSetup),
+                       static_cast<QWidget*>(ui->ImgGabel), static_cast<QWidget*>(ui->gbReferenz),
+                       static_cast<QWidget*>(ui->pbAktiv), static_cast<QWidget*>(ui->lblUpdate),
+                       static_cast<QWidget*>(ui->bbReadEEprom), static_cast<QWidget*>(ui->bInfo),
+                       static_cast<QWidget*>(ui->bStoreRef), static_cast<QWidget*>(ui->cbOriginal),
+                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1)})
+        w->setVisible(false);
+
+    ui->Memo1->installEventFilter(this);
+    ui->Memo1->viewport()->installEventFilter(this);
+    setPortOpenListener([this](bool opened) { setPortBoxColour(opened); });
+}
+
+void TForm1::connectHandlers()
+{
+    // app/
+    connect(ui->bbReadEEprom, &QPushButton::clicked, this, [this] { bbReadEEpromClick(); });
+    // link/
+    connect(ui->bbSearchCom, &QPushButton::clicked, this, [this] { bbSearchComClick(); });
+    connect(ui->cbCom, &QComboBox::activated, this, [this] { cbComChange(); });
+    connect(ui->bbConnect, &QPushButton::clicked, this, [this] { bbConnectClick(); });
+    connect(ui->bbDisconnect, &QPushButton::clicked, this, [this] { bbDisconnectClick(); });
+    // device/
+    connect(ui->bbRead, &QPushButton::clicked, this, [this] { bbReadClick(); });
+    connect(ui->bbSend, &QPushButton::clicked, this, [this] { bbSendClick(); });
+    connect(ui->bbReadVersion, &QPushButton::clicked, this, [this] { bbReadVersionClick(); });
+    connect(ui->sbAbfrage, &QToolButton::clicked, this, [this] { sbAbfrageClick(); });
+    // chart/
+    connect(ui->Chart1, &SignalChart::clicked, this, [this] { Chart1Click(); });
+    connect(ui->tbLevel, &QSlider::valueChanged, this, [this] { tbLevelChange(); });
+    connect(ui->udRef0, &UpDown::changing, this, [this](int v, bool* allow) { udRef0Changing(v, *allow); });
+    connect(ui->udRef1, &UpDown::changing, this, [this](int v, bool* allow) { udRef1Changing(v, *allow); });
+    // params/
+    connect(ui->udFrequenzOn, &UpDown::clicked, this, [this] { udFrequenzOnClick(); });
+    connect(ui->udFrequenzOff, &UpDown::clicked, this, [this] { udFrequenzOffClick(); });
+    connect(ui->udDelay, &UpDown::clicked, this, [this] { udDelayClick(); });
+    connect(ui->udMinTime, &UpDown::clicked, this, [this] { udMinTimeClick(); });
+    connect(ui->udCompareCount, &UpDown::clicked, this, [this] { udCompareCountClick(); });
+    connect(ui->udHysterese, &UpDown::clicked, this, [this] { udHystereseClick(); });
+    connect(ui->cbTempKomp, &QCheckBox::clicked, this, [this] { cbTempKompClick(); });
+    connect(ui->B0, &QPushButton::clicked, this, [this] { B0Click(); });
+    connect(ui->b50, &QPushButton::clicked, this, [this] { b50Click(); });
+    connect(ui->b100, &QPushButton::clicked, this, [this] { b100Click(); });
+    connect(ui->b250, &QPushButton::clicked, this, [this] { b250Click(); });
+    connect(ui->b500, &QPushButton::clicked, this, [this] { b500Click(); });
+}

@@ -1,0 +1,61 @@
+// Adapter search and selection.
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <limits>
+
+#include "app/Format.h"
+#include "app/Formmain.h"
+#include "app/Translate.h"
+#include "ui_Formmain.h"
+
+void TForm1::bbSearchComClick()
+{
+    LinkState& link = linkState();
+    if (link.handle) {
+        FtClosePort(link.handle);
+        link.handle = nullptr;
+    }
+    uint32_t ids[kListCapacity];
+    const int found = FtListPorts(kListCapacity, ids);
+    log(_("------ Suche Ports ------"));
+    log(format(_("%d Ports gefunden:"), found));
+    ui->cbCom->clear();
+    for (int k = 0; k < found; ++k) {
+        log(format(_("%d. port-ID: %lu"), k + 1, static_cast<unsigned long>(ids[k])));
+        ui->cbCom->addItem(QString::number(ids[k]));
+    }
+    log(QString(35, QLatin1Char('-')));
+
+    const bool any = ui->cbCom->count() > 0;
+    if (any) {
+        ui->cbCom->setCurrentIndex(0);
+        cbComChange();
+    } else {
+        ui->bbSend->setEnabled(false);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->bbUpdate),
+                       static_cast<QWidget*>(ui->bbConnect), static_cast<QWidget*>(ui->bbDisconnect),
+                       static_cast<QWidget*>(ui->sbAbfrage), static_cast<QWidget*>(ui->bbReadVersion)})
+        w->setEnabled(any);
+}
+
+void TForm1::cbComChange()
+{
+    LinkState& link = linkState();
+    if (link.handle) {
+        FtClosePort(link.handle);
+        link.handle = nullptr;
+    }
+    if (ui->cbCom->currentIndex() < 0)
+        return;
+    // Read like strtoul: leading blanks skipped, too large a number gives the largest one.
+    const QString text = ui->cbCom->currentText().trimmed();
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (ok)
+        link.portId = value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                                   : static_cast<uint32_t>(value);
+    else
+        link.portId = text.isEmpty() || !text[0].isDigit() ? 0u : std::numeric_limits<uint32_t>::max();
+}

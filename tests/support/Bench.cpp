@@ -1,0 +1,86 @@
+#include "support/Bench.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSettings>
+
+#include "eeprom/Unit2.h"
+#include "link/Ft.h"
+
+QString hexBytes(const std::vector<uint8_t>& bytes)
+{
+    QStringList parts;
+    for (uint8_t b : bytes)
+        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QLatin1Char(' '));
+}
+
+Bench::Bench() : Bench(Options{}) {}
+
+Bench::Bench(Options options) : options_(options)
+{
+    setClock(&clock);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    sensor = std::make_shared<sim::Sensor>();
+    backend = std::make_shared<SimBackend>(sensor);
+    if (options_.configurationMode)
+        sensor->setMode(sim::Mode::Configuration);
+    if (options_.withAdapter)
+        setAdapterBackends({backend});
+    else
+        setAdapterBackends({});
+    linkState() = LinkState{};
+}
+
+Bench::~Bench()
+{
+    if (form_) {
+        delete form_->Form2;
+        form_->Form2 = nullptr;
+    }
+    form_.reset();
+    LinkState& link = linkState();
+    if (link.handle) {
+        link.handle->close();
+        delete link.handle;
+    }
+    link = LinkState{};
+    setAdapterBackends({});
+    setClock(nullptr);
+}
+
+TForm1& Bench::start()
+{
+    form_ = std::make_unique<TForm1>();
+    form_->Form2 = new TForm2(form_.get());
+    if (options_.show)
+        form_->show();
+    return *form_;
+}
+
+QStringList Bench::log() const
+{
+    const QString text = form_->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList Bench::writes() const
+{
+    QStringList out;
+    for (const auto& w : backend->writes())
+        out << hexBytes(w);
+    return out;
+}
+
+void Bench::selectAdapter()
+{
+    uint32_t id = 0;
+    backend->portId(0, id);
+    linkState().portId = id;
+    auto* cb = form_->findChild<QComboBox*>(QStringLiteral("cbCom"));
+    cb->clear();
+    cb->addItem(QString::number(id));
+    cb->setCurrentIndex(0);
+    backend->clearWire();
+    clock.clearWaits();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The test bench: the main window on the virtual clock, its adapter list holding one simulated
+// sensor, scripted operator services and a private per-user preference store.
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Formmain.h"
+#include "link/Clock.h"
+#include "sim/SimBackend.h"
+#include "sim/Sensor.h"
+#include "support/ScriptedServices.h"
+
+class Bench {
+public:
+    struct Options {
+        bool withAdapter = true;       // one simulated adapter in the list
+        bool configurationMode = true; // the sensor answers commands (as after a connect)
+        bool show = false;             // show the window (runs the adapter search)
+    };
+    Bench();
+    explicit Bench(Options options);
+    ~Bench();
+
+    // Creates the main window (after the test has prepared the store or the sensor).
+    TForm1& start();
+    TForm1& form() { return *form_; }
+
+    template <typename T>
+    T* w(const char* name) const
+    {
+        return form_->findChild<T*>(QLatin1String(name));
+    }
+    QWidget* widget(const char* name) const { return w<QWidget>(name); }
+
+    // Lines of the message log as the user sees them.
+    QStringList log() const;
+    // The bytes the tool wrote since the last clearWire, each write as "01 FE FF".
+    QStringList writes() const;
+    // Select the simulated adapter like the search does and clear the wire log.
+    void selectAdapter();
+
+    VirtualClock clock;
+    ScriptedServices services;
+    std::shared_ptr<sim::Sensor> sensor;
+    std::shared_ptr<SimBackend> backend;
+    QTemporaryDir store;
+
+private:
+    Options options_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// Hex text of bytes: "EE F9 E7".
+QString hexBytes(const std::vector<uint8_t>& bytes);
