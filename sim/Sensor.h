@@ -2,6 +2,7 @@
 // The simulated sensor: its side of the serial line and of CBUS lines 2 and 3. It sees only what
 // reaches it over the wire; the echo of the tool's bytes is the line's business, not the sensor's.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
