@@ -53,7 +53,7 @@ QByteArray image(int address = 0, const QByteArray& data = {})
 // Lowest and highest loaded of the application and the upper region.
 QList<uint> loaded(uint appLow, uint appHigh, uint upLow = 0x1FFF, uint upHigh = 0x1A00)
 {
-    return { appLow, appHigh, upLow, upHigh };
+    return {appLow, appHigh, upLow, upHigh};
 }
 const QList<uint> kUntouched = loaded(0x19FF, 0x0000);
 
@@ -83,8 +83,8 @@ QByteArray contents(const FirmwareImage& image)
 
 QList<uint> ranges(const FirmwareImage& image)
 {
-    return { image.regions[0].lowestLoaded, image.regions[0].highestLoaded, image.regions[1].lowestLoaded,
-        image.regions[1].highestLoaded };
+    return {image.regions[0].lowestLoaded, image.regions[0].highestLoaded, image.regions[1].lowestLoaded,
+        image.regions[1].highestLoaded};
 }
 
 const QByteArray kGood = ":0300300002337A1E";
@@ -192,13 +192,13 @@ void TestHex::parse()
 
     QByteArray crlf = text;
     crlf.replace("\n", "\r\n");
-    for (const QByteArray& input : { text, crlf }) {
+    for (const QByteArray& input : {text, crlf}) {
         const Parsed p = ::parse(input);
         QCOMPARE(p.result, result);
         QStringList errors;
         for (const std::string& e : p.errors)
             errors << QString::fromStdString(e);
-        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList { error });
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(ranges(p.image), range);
         QCOMPARE(contents(p.image).toHex(), expected.toHex());
 
@@ -322,7 +322,7 @@ void TestHex::objcopyImages_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<quint32>("seed");
-    for (int size : { 1, 15, 16, 17, 64, 255, 1000, 4096, 0x19FF, 0x1A00, 0x2000 })
+    for (int size : {1, 15, 16, 17, 64, 255, 1000, 4096, 0x19FF, 0x1A00, 0x2000})
         QTest::newRow(qPrintable(QString("%1 bytes").arg(size))) << size << quint32(0x7A12 + size);
 }
 
@@ -348,7 +348,7 @@ void TestHex::objcopyImages()
     bin.close();
 
     QProcess process;
-    process.start(objcopy, { "-I", "binary", "-O", "ihex", dir.filePath("in.bin"), dir.filePath("out.hex") });
+    process.start(objcopy, {"-I", "binary", "-O", "ihex", dir.filePath("in.bin"), dir.filePath("out.hex")});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QFile hex(dir.filePath("out.hex"));
