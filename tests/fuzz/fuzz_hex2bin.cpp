@@ -1,0 +1,74 @@
+// libFuzzer target: the HEX parser over arbitrary text and several region layouts.
+// fuzz-sources: update/TextSource.cpp update/HexImage.cpp update/BlockFrame.cpp
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "update/BlockFrame.h"
+#include "update/HexImage.h"
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// The first input byte picks the layout, the rest is the file.
+void makeRegions(uint8_t layout, ImageRegion* regions)
+{
+    switch (layout % 3) {
+    case 0: // the firmware image
+        regions[0].create(FirmwareImage::kApplicationFirst, FirmwareImage::kApplicationLast, 0xFFFFFFFFu, 0xFF);
+        regions[1].create(FirmwareImage::kUpperFirst, FirmwareImage::kUpperLast, 0xFFFFFFFFu, 0xFF);
+        break;
+    case 1: // the top of the address space, and a folding mask
+        regions[0].create(0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF);
+        regions[1].create(0x0000, 0x00FF, 0x000000FFu, 0xFF);
+        break;
+    default: // a one-byte region, and one without a buffer
+        regions[0].create(0x0010, 0x0010, 0xFFFFFFFFu, 0xFF);
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const uint8_t layout = size > 0 ? data[0] : 0;
+    std::string text;
+    if (size > 1)
+        text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    ImageRegion regions[2];
+    makeRegions(layout, regions);
+    MemoryTextSource source(std::move(text));
+    std::vector<std::string> errors;
+    const int result = hex2bin(source, 2, regions, &errors);
+
+    require(result == 0 || result == -1);
+    require(errors.size() == (result == 0 ? 0u : 1u));
+    for (const ImageRegion& region : regions) {
+        if (region.data.empty())
+            continue;
+        // Nothing is written outside the loaded range, and the range stays inside the region.
+        if (hasApplicationData(region)) {
+            require(region.lowestLoaded >= region.first && region.highestLoaded <= region.last);
+        }
+        for (std::size_t i = 0; i < region.data.size(); ++i) {
+            const uint64_t address = uint64_t{region.first} + i;
+            if (!hasApplicationData(region) || address < region.lowestLoaded || address > region.highestLoaded)
+                require(region.data[i] == 0xFF);
+        }
+    }
+    if (layout % 3 == 0 && hasApplicationData(regions[0])) {
+        const int blocks = blockCount(regions[0]);
+        require(blocks >= 1 && blocks <= 104);
+        for (int b = 0; b < blocks; ++b)
+            require(blockFrame(regions[0], b)[0] == b);
+    }
+    return 0;
+}
