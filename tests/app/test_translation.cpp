@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "app/Translate.h"
+#include "chart/SignalChart.h"
 
 namespace {
 
@@ -204,6 +205,10 @@ void TestTranslation::translateFormTexts()
     auto* memo = new QPlainTextEdit("Gerät\nunbekannt", &form);
     auto* action = new QAction("Speichern", &form);
     form.addAction(action);
+    auto* chart = new SignalChart(&form);
+    chart->setTitle("Referenzwerte");
+    chart->setSeriesTitle(1, "Temperatur");
+    chart->setSeriesTitle(2, "Series2");
 
     translateForm(&form);
 
@@ -219,6 +224,9 @@ void TestTranslation::translateFormTexts()
     QCOMPARE(cycles->itemText(3), "NO");
     QCOMPARE(memo->toPlainText(), "Device\nunbekannt");
     QCOMPARE(action->text(), "Store");
+    QCOMPARE(chart->title(), "Reference value");
+    QCOMPARE(chart->seriesTitle(1), "Temperature ");
+    QCOMPARE(chart->seriesTitle(2), "Series2");
 }
 
 void TestTranslation::childWindowKeepsGerman()
