@@ -1,0 +1,281 @@
+// tarvo-sim: serves one simulated sensor as a sensor endpoint on TCP, so the tool (or a test)
+// can talk to it as to an adapter with a sensor behind it.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/AdapterBackend.h"
+#include "link/EndpointProtocol.h"
+#include "sim/Sensor.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: tarvo-sim --listen HOST:PORT [options]\n"
+    "Serves one simulated fork sensor as a sensor endpoint (loopback TCP).\n"
+    "\n"
+    "  --listen HOST:PORT  address to listen on (port 0 picks a free one)\n"
+    "  --port-id N         port ID the adapter announces (default 2052063233)\n"
+    "  --type N            adapter chip type it announces (default 5, FT232R)\n"
+    "  --seed N            seed of the signal noise (default 1)\n"
+    "  --covered           start with the fork covered\n"
+    "  --help              show this text\n"
+    "\n"
+    "Prints \"listening on HOST:PORT\" once ready. Serves one client at a time.\n";
+
+using Steady = std::chrono::steady_clock;
+const Steady::time_point g_start = Steady::now();
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - g_start).count();
+}
+
+struct Pending {
+    int64_t dueMs;
+    std::vector<uint8_t> bytes;
+};
+
+class Session {
+public:
+    Session(int fd, sim::Sensor& sensor, uint32_t portId, uint8_t type, uint8_t& directions, uint8_t& levels)
+        : fd_(fd), sensor_(sensor), directions_(directions), levels_(levels)
+    {
+        std::vector<uint8_t> hello;
+        endpoint::putU32(hello, portId);
+        hello.push_back(type);
+        hello.push_back(pins());
+        send(endpoint::kHello, hello);
+    }
+
+    // Serves until the client goes away.
+    void run()
+    {
+        std::vector<uint8_t> inbuf;
+        while (open_) {
+            deliverDue();
+            int wait = -1;
+            if (!pending_.empty())
+                wait = int(std::clamp<int64_t>(pending_.front().dueMs - nowMs(), 0, 1000));
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, wait);
+            if (r < 0 && errno != EINTR)
+                return;
+            if (r <= 0)
+                continue;
+            uint8_t buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                return;
+            if (n < 0)
+                continue;
+            inbuf.insert(inbuf.end(), buf, buf + n);
+            endpoint::Message m;
+            while (open_ && endpoint::takeMessage(inbuf, m))
+                handle(m);
+        }
+    }
+
+private:
+    uint8_t pins() const
+    {
+        return static_cast<uint8_t>(((levels_ & directions_) | (~directions_ & 0x0F)) & 0x0F);
+    }
+
+    void send(uint8_t kind, const std::vector<uint8_t>& payload)
+    {
+        const std::vector<uint8_t> bytes = endpoint::encode(kind, payload);
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                open_ = false;
+                return;
+            }
+            sent += size_t(n);
+        }
+    }
+
+    void handle(const endpoint::Message& m)
+    {
+        switch (m.kind) {
+        case endpoint::kWrite: {
+            // The line echoes first; the sensor's answers follow after their delays.
+            send(endpoint::kRead, m.payload);
+            const int64_t now = nowMs();
+            for (uint8_t b : m.payload)
+                for (sim::Reply& r : sensor_.receive(b, now))
+                    schedule(now + r.delayMs, std::move(r.bytes));
+            deliverDue();
+            break;
+        }
+        case endpoint::kBitMode:
+            if (m.payload.size() >= 2) {
+                if (m.payload[1] == kBitModeCbus) {
+                    directions_ = static_cast<uint8_t>(m.payload[0] >> 4);
+                    levels_ = static_cast<uint8_t>(m.payload[0] & 0x0F);
+                } else if (m.payload[1] == 0) {
+                    directions_ = 0;
+                }
+                sensor_.setCbus(pins(), nowMs());
+            }
+            break;
+        case endpoint::kGetPins:
+            send(endpoint::kPins, {pins()});
+            break;
+        default:
+            break;  // open, close, purge: nothing for the sensor; unknown kinds are ignored
+        }
+    }
+
+    void schedule(int64_t due, std::vector<uint8_t> bytes)
+    {
+        // Answers leave in the order the sensor gave them, never overtaking an earlier one.
+        if (!pending_.empty())
+            due = std::max(due, pending_.back().dueMs);
+        pending_.push_back({due, std::move(bytes)});
+    }
+
+    void deliverDue()
+    {
+        while (open_ && !pending_.empty() && pending_.front().dueMs <= nowMs()) {
+            send(endpoint::kRead, pending_.front().bytes);
+            pending_.erase(pending_.begin());
+        }
+    }
+
+    int fd_;
+    sim::Sensor& sensor_;
+    uint8_t& directions_;
+    uint8_t& levels_;
+    std::vector<Pending> pending_;
+    bool open_ = true;
+};
+
+bool parseNumber(const char* text, unsigned long max, unsigned long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text, &end, 0);
+    if (errno || !end || *end || end == text || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+int listenOn(const std::string& host, const std::string& port, std::string& shown)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0 || !list)
+        return -1;
+    int fd = -1;
+    for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        int one = 1;
+        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(s, a->ai_addr, a->ai_addrlen) != 0 || ::listen(s, 1) != 0) {
+            ::close(s);
+            continue;
+        }
+        fd = s;
+    }
+    ::freeaddrinfo(list);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    char hostText[NI_MAXHOST] = {};
+    char portText[NI_MAXSERV] = {};
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0
+        && ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, hostText, sizeof hostText, portText,
+                         sizeof portText, NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+        shown = std::string(hostText) + ":" + portText;
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string listen;
+    unsigned long portId = 0x7A5F0001, type = kFtTypeFT232R, seed = 1;
+    bool covered = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--covered") {
+            covered = true;
+        } else if (a == "--listen" && hasValue) {
+            listen = argv[++i];
+        } else if (a == "--port-id" && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFul, portId)) {
+            ++i;
+        } else if (a == "--type" && hasValue && parseNumber(argv[i + 1], 255, type)) {
+            ++i;
+        } else if (a == "--seed" && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFul, seed)) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "tarvo-sim: unknown or incomplete option '%s'\n\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+    const size_t colon = listen.rfind(':');
+    if (listen.empty() || colon == std::string::npos) {
+        std::fprintf(stderr, "tarvo-sim: --listen HOST:PORT is required\n\n%s", kUsage);
+        return 2;
+    }
+    std::string host = listen.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    std::string shown = listen;
+    const int server = listenOn(host, listen.substr(colon + 1), shown);
+    if (server < 0) {
+        std::fprintf(stderr, "tarvo-sim: cannot listen on %s: %s\n", listen.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("listening on %s\n", shown.c_str());
+    std::fflush(stdout);
+
+    sim::Sensor sensor(static_cast<uint32_t>(seed));
+    sensor.setForkCovered(covered);
+    uint8_t directions = 0, levels = 0;
+    for (;;) {
+        const int client = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            std::fprintf(stderr, "tarvo-sim: accept failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+        int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        Session(client, sensor, static_cast<uint32_t>(portId), static_cast<uint8_t>(type), directions, levels).run();
+        ::close(client);
+    }
+}
