@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
+#include "app/Translate.h"
 #include "eeprom/Unit2.h"
 #include "link/Ft.h"
 
@@ -19,6 +20,8 @@ Bench::Bench() : Bench(Options{}) {}
 
 Bench::Bench(Options options) : options_(options)
 {
+    static const bool translated = (setupTranslation(), true);
+    Q_UNUSED(translated);
     setClock(&clock);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
     sensor = std::make_shared<sim::Sensor>();
@@ -62,6 +65,13 @@ QStringList Bench::log() const
 {
     const QString text = form_->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList Bench::logFrom(const QString& line) const
+{
+    const QStringList all = log();
+    const int at = all.indexOf(line);
+    return at < 0 ? QStringList() : all.mid(at);
 }
 
 QStringList Bench::writes() const

@@ -35,6 +35,8 @@ public:
 
     // Lines of the message log as the user sees them.
     QStringList log() const;
+    // The log from the first line equal to line on (empty when it is not there).
+    QStringList logFrom(const QString& line) const;
     // The bytes the tool wrote since the last clearWire, each write as "01 FE FF".
     QStringList writes() const;
     // Select the simulated adapter like the search does and clear the wire log.
