@@ -5,6 +5,7 @@
 
 #include "link/Crc32.h"
 #include "link/Ft.h"
+#include "link/FtdiBackend.h"
 
 namespace {
 // What the scripted adapter did, and what it answers next.
@@ -351,6 +352,24 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(uint, crc);
         QCOMPARE(crc32(std::string_view(text.constData(), size_t(text.size()))), crc);
+    }
+
+    void usbChipTypes_data()
+    {
+        QTest::addColumn<int>("bcd");
+        QTest::addColumn<uint>("type");
+        QTest::newRow("FT232R") << 0x0600 << uint(kFtTypeFT232R);
+        QTest::newRow("FT-X") << 0x1000 << uint(kFtTypeFTX);
+        QTest::newRow("FT232BM") << 0x0400 << 0u;
+        QTest::newRow("FT2232H") << 0x0700 << 6u;
+        QTest::newRow("FT232H") << 0x0900 << 8u;
+        QTest::newRow("unknown") << 0x1234 << 3u;
+    }
+    void usbChipTypes()
+    {
+        QFETCH(int, bcd);
+        QFETCH(uint, type);
+        QCOMPARE(FtdiBackend::typeFromBcdDevice(uint16_t(bcd)), type);
     }
 };
 
