@@ -17,6 +17,7 @@ const QColor kGridColour(220, 220, 220);
 const QColor kAxisColour(96, 96, 96);
 const QColor kFloorColour(224, 224, 224);
 const QColor kLeftWallColour(192, 192, 192);
+constexpr int kSmoothPenLimit = 4;
 
 struct Axis {
     double min;
@@ -51,6 +52,23 @@ struct Plane {
         return {px + depth.x() * z, py + depth.y() * z};
     }
 };
+
+// Turns of a line between rising and falling; antialiased outlines of a zigzag cost tens of ms.
+int directionChanges(const QPolygonF& line)
+{
+    int changes = 0;
+    int last = 0;
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const double dy = line[i + 1].y() - line[i].y();
+        const int dir = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+        if (dir != 0) {
+            if (last != 0 && dir != last)
+                ++changes;
+            last = dir;
+        }
+    }
+    return changes;
+}
 
 } // namespace
 
@@ -275,7 +293,6 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
     }
 
     // Series, back to front.
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setClipRect(plot.adjusted(-3, -3, 3, 3));
     const int slotCount = static_cast<int>(kDrawOrder.size());
     for (int k = 0; k < slotCount; ++k) {
@@ -287,7 +304,10 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
         for (const QPointF& pt : s.points)
             line << pl.map(pt.x(), pt.y());
 
+        // Smoothing wide pens or jagged lines costs far more than it shows.
+        const bool smooth = s.width <= kSmoothPenLimit && directionChanges(line) * 4 <= line.size();
         if (!view3D_) {
+            p.setRenderHint(QPainter::Antialiasing, smooth);
             p.setPen(QPen(s.colour, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             if (line.size() == 1)
                 p.drawPoint(line.front());
@@ -303,6 +323,7 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
         const QPointF zb = d * slotBack;
         const QColor top = s.colour;
         const QColor side = s.colour.darker(150);
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
         for (int i = 0; i + 1 < line.size(); ++i) {
             const QPointF a = line[i], b = line[i + 1];
@@ -321,6 +342,7 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
             p.drawPolygon(band);
         }
         // The front edge carries the pen width.
+        p.setRenderHint(QPainter::Antialiasing, smooth);
         p.setPen(QPen(s.colour, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(line.translated(zf));
     }
