@@ -2,6 +2,7 @@
 // fuzz-sources: update/TextSource.cpp update/HexImage.cpp update/BlockFrame.cpp
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ void require(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+bool erased(const uint8_t* bytes, std::size_t count)
+{
+    static const std::vector<uint8_t> ff(FirmwareImage::kAddressEnd, 0xFF);
+    return count <= ff.size() && std::memcmp(bytes, ff.data(), count) == 0;
 }
 
 // The first input byte picks the layout, the rest is the file.
@@ -58,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (hasApplicationData(region)) {
             require(region.lowestLoaded >= region.first && region.highestLoaded <= region.last);
         }
-        for (std::size_t i = 0; i < region.data.size(); ++i) {
-            const uint64_t address = uint64_t{region.first} + i;
-            if (!hasApplicationData(region) || address < region.lowestLoaded || address > region.highestLoaded)
-                require(region.data[i] == 0xFF);
-        }
+        const bool loaded = hasApplicationData(region);
+        const std::size_t low = loaded ? region.lowestLoaded - region.first : region.data.size();
+        const std::size_t high = loaded ? region.highestLoaded - region.first + 1 : region.data.size();
+        require(erased(region.data.data(), low));
+        require(erased(region.data.data() + high, region.data.size() - high));
     }
     if (layout % 3 == 0 && hasApplicationData(regions[0])) {
         const int blocks = blockCount(regions[0]);
