@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "device/CalibrationKinds.h"
 #include "link/Clock.h"
 #include "link/Ft.h"
 
@@ -21,15 +22,6 @@ constexpr unsigned kColourLime = 0x00FF00;
 constexpr unsigned kColourRed = 0x0000FF;
 constexpr unsigned kColourYellow = 0x00FFFF;
 constexpr unsigned kColourBlue = 0xFF0000;
-
-// One calibration command of the family that shares the 0xFC exchange.
-struct CalibrationKind {
-    uint8_t selector;
-    const char* question;     // asked in Warning mode
-    const char* progress;     // "-> ... !" line
-    const char* statusOne;    // message for status 1, with %d for the value
-    bool quietAtEnd;          // set the quiet flag whatever the outcome
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

@@ -1,0 +1,83 @@
+// Teaching the switching values and calibrating the reference values: one exchange, four commands.
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include "app/Format.h"
+#include "app/Formmain.h"
+#include "app/Services.h"
+#include "app/Translate.h"
+#include "device/CalibrationKinds.h"
+#include "device/ExchangeGuard.h"
+#include "device/Frame.h"
+#include "ui_Formmain.h"
+
+void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
+{
+    if (!confirmDeviceChange(kind.question))
+        return;
+    ExchangeGuard busy(this, button);
+    log(_(kind.progress));
+
+    if (!ensurePort()) {
+        logNoAnswer();
+    } else {
+        FtHandle h = linkState().handle;
+        const auto request = requestFrame(kind.selector, kCmdCalibrate);
+        FtWrite(h, request.data(), 3);
+        FtRead(h, rxBuf.data(), 3); // the echo
+        theClock().sleepMs(kCalibrationReplyWaitMs);
+        const int got = FtRead(h, rxBuf.data(), kCalibrationReplySize);
+        const CalibrationReply reply = judgeCalibrationReply(rxBuf.data(), got);
+        switch (reply.outcome) {
+        case CalibrationOutcome::TransferError:
+            log(QString::fromLatin1(kSeparator71));
+            log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+            services().beep(kBeepExclamation);
+            break;
+        case CalibrationOutcome::Calibrated:
+            log(format(_("Abgleich OK -> %d"), int(reply.value)));
+            // Shows the new values while the window is still locked.
+            quiet = true;
+            bbReadClick();
+            break;
+        case CalibrationOutcome::DifferenceTooSmall:
+            log(format(_(kind.statusOne), int(reply.value)));
+            break;
+        case CalibrationOutcome::Other:
+            break;
+        }
+    }
+
+    FtPurge(linkState().handle, kPurgeRx | kPurgeTx);
+    theClock().sleepMs(kCalibrationSettleMs);
+    if (kind.quietAtEnd)
+        quiet = true;
+}
+
+void TForm1::bbAbgleichMaxClick() { runCalibration(kTeachLevelMax, ui->bbAbgleichMax); }
+
+void TForm1::bbAbgleichMinClick() { runCalibration(kTeachLevelMin, ui->bbAbgleichMin); }
+
+void TForm1::bbLevel0Click() { runCalibration(kCalibrateReference0, ui->bbLevel0); }
+
+void TForm1::bbLevel1Click() { runCalibration(kCalibrateReference1, ui->bbLevel1); }
+
+void TForm1::bbLevelClick()
+{
+    ui->bbLevel->setVisible(false);
+    const bool savedWarning = warningMode;
+    // Only in memory: the two single runs must not ask again; the stored preference stays.
+    warningMode = false;
+    const auto restore = qScopeGuard([this, savedWarning] {
+        warningMode = savedWarning;
+        ui->bbLevel->setVisible(true);
+    });
+
+    const bool go = !savedWarning || services().confirm(this, _("ACHTUNG:\nAbgleich für die Referenzwerte ausführen?\n"));
+    if (go) {
+        bbLevel0Click();
+        bbLevel1Click();
+    }
+    quiet = true;
+    bbReadClick();
+}

@@ -1,0 +1,27 @@
+#include "device/CalibrationDate.h"
+
+const InfoCounter kInfoCounters[kInfoCounterCount] = {
+    {0xFE, "Temperaturabgleich: %d"}, {0xFF, "Update: %d"},         {0xFC, "AutoTeach Ok: %d"},
+    {0xFD, "AutoTeach Fehler: %d"},   {0xFB, "AutoTeach Max: %d"},  {0xFA, "AutoTeach Min: %d"},
+};
+
+bool dateMissing(const CalibrationDate& d)
+{
+    return d.day == kDateByteMissing || d.month == kDateByteMissing || d.year == kDateByteMissing;
+}
+
+CalibrationDate dateBytes(const QDate& date)
+{
+    CalibrationDate d;
+    d.day = static_cast<uint8_t>(date.day());
+    d.month = static_cast<uint8_t>(date.month());
+    d.year = static_cast<uint8_t>((date.year() + 48) & 0xFF);
+    return d;
+}
+
+QString dateLabelText(const CalibrationDate& d)
+{
+    if (dateMissing(d))
+        return QStringLiteral("??.??.??");
+    return QStringLiteral("%1.%2.%3").arg(d.day).arg(d.month).arg(d.year);
+}
