@@ -1,0 +1,68 @@
+// Reference files: the stored curve saved to an INI file, and loaded back as the reference curve.
+#include <QFileInfo>
+#include <QLabel>
+#include <algorithm>
+
+#include "app/Format.h"
+#include "app/Formmain.h"
+#include "app/Services.h"
+#include "app/Translate.h"
+#include "params/IniFile.h"
+#include "params/ReferenceFile.h"
+#include "params/UpDown.h"
+#include "ui_Formmain.h"
+
+void TForm1::bbStoreReferenzClick()
+{
+    const QString path = services().saveFileName(
+        this, FileDialogSpec{qtFilterFrom(dlgSaveRefFilter), QStringLiteral("ref"), true});
+    if (path.isEmpty())
+        return;
+    // Nothing stored yet, or an index the curve arrays cannot hold: no file.
+    if (!referenceIndexStorable(storedLast))
+        return;
+
+    IniFile ini;
+    QString error;
+    if (ini.load(path, &error)) {
+        writeReference(ini, storedLast, ui->udFrequenzOn->position(), storedCurve.data());
+        if (ini.save(&error)) {
+            log(_("Referenzwerte wurden gespeichert."));
+            return;
+        }
+    }
+    services().showError(this, format(_("Fehler: %s"), error.toUtf8().constData()));
+}
+
+void TForm1::bbLoadReferenzClick()
+{
+    const QString path = services().openFileName(
+        this, FileDialogSpec{qtFilterFrom(dlgOpenRefFilter), QStringLiteral("ref"), true});
+    if (path.isEmpty())
+        return;
+
+    ui->lblRefDatei->setText(QFileInfo(path).fileName());
+    IniFile ini;
+    QString error;
+    const bool readable = QFileInfo(path).isFile() && ini.load(path, &error);
+    if (!readable) {
+        if (error.isEmpty())
+            error = path;
+        services().showError(this, _("Fehler: kann Datei nicht öffnen") + QLatin1Char('\n') + error);
+        return;
+    }
+
+    const ReferenceData r = readReference(ini, ui->udFrequenzOn->position(), curveLast);
+    refFrequencyOn = r.frequencyOn;
+    if (!r.compatible) {
+        clearLog();
+        log(_("Referenzwerte NICHT kompatibel !"));
+        refLast = 0;
+        services().beep(kBeepExclamation);
+        return;
+    }
+    refLast = r.index;
+    std::copy_n(r.samples.begin(), r.index + 1, refCurve.begin());
+    log(_("Referenzwerte wurden eingelesen."));
+    redrawFromLabels();
+}
