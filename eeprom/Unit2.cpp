@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 
 #include "app/Formmain.h"
@@ -26,6 +27,11 @@ TForm2::TForm2(TForm1* main)
     ui->udAdrEnd->setAssociate(ui->edAdrEnd);
     for (UpDown* ud : {ui->udAdress, ui->udData, ui->udAdrStart, ui->udAdrEnd})
         ud->setPosition(0);
+
+    connect(ui->bWrite, &QPushButton::clicked, this, [this] { bWriteClick(); });
+    connect(ui->bRead, &QPushButton::clicked, this, [this] { bReadClick(); });
+    connect(ui->bReadAll, &QPushButton::clicked, this, [this] { bReadAllClick(); });
+    connect(ui->udAdrStart, &UpDown::clicked, this, [this] { udAdrStartClick(); });
 
     adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())

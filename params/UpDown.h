@@ -35,6 +35,9 @@ public:
     // What an arrow press does: the "changing" question, the change, then "clicked".
     void stepUp();
     void stepDown();
+    // Takes a number typed into the associate over (clamped into the range); other text gives way
+    // to the position. Handlers that read the position of an edit's up-down call this first.
+    void takeTypedText();
 
     QSize sizeHint() const override;
 
@@ -44,7 +47,6 @@ signals:
 
 private:
     void step(int delta);
-    void takeTypedText();
     void showInAssociate();
     int clamp(int p) const;
 
