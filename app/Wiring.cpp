@@ -90,4 +90,9 @@ void TForm1::connectHandlers()
     connect(ui->b100, &QPushButton::clicked, this, [this] { b100Click(); });
     connect(ui->b250, &QPushButton::clicked, this, [this] { b250Click(); });
     connect(ui->b500, &QPushButton::clicked, this, [this] { b500Click(); });
+    // params/: settings and reference files
+    connect(ui->bbLoad, &QPushButton::clicked, this, [this] { bbLoadClick(); });
+    connect(ui->bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
+    connect(ui->bbLoadReferenz, &QPushButton::clicked, this, [this] { bbLoadReferenzClick(); });
+    connect(ui->bbStoreReferenz, &QPushButton::clicked, this, [this] { bbStoreReferenzClick(); });
 }
