@@ -102,6 +102,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e)
     } else if (watched == ui->Memo1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         Memo1DblClick();
         return true;
+    } else if (watched == ui->gbTemp && e->type() == QEvent::MouseButtonDblClick) {
+        gbTempDblClick();
+        return true;
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -1,5 +1,6 @@
 // Binds the controls of the main window to their handlers.
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -72,6 +73,16 @@ void TForm1::connectHandlers()
     connect(ui->bbSend, &QPushButton::clicked, this, [this] { bbSendClick(); });
     connect(ui->bbReadVersion, &QPushButton::clicked, this, [this] { bbReadVersionClick(); });
     connect(ui->sbAbfrage, &QToolButton::clicked, this, [this] { sbAbfrageClick(); });
+    // device/: calibration and maintenance
+    connect(ui->bbAbgleichMax, &QPushButton::clicked, this, [this] { bbAbgleichMaxClick(); });
+    connect(ui->bbAbgleichMin, &QPushButton::clicked, this, [this] { bbAbgleichMinClick(); });
+    connect(ui->bbLevel, &QPushButton::clicked, this, [this] { bbLevelClick(); });
+    connect(ui->bbLevel0, &QPushButton::clicked, this, [this] { bbLevel0Click(); });
+    connect(ui->bbLevel1, &QPushButton::clicked, this, [this] { bbLevel1Click(); });
+    connect(ui->bbTempAbgleich, &QPushButton::clicked, this, [this] { bbTempAbgleichClick(); });
+    connect(ui->bInfo, &QPushButton::clicked, this, [this] { bInfoClick(); });
+    connect(ui->bStoreRef, &QPushButton::clicked, this, [this] { bStoreRefClick(); });
+    ui->gbTemp->installEventFilter(this); // double click shows the calibration date
     // chart/
     connect(ui->Chart1, &SignalChart::clicked, this, [this] { Chart1Click(); });
     connect(ui->tbLevel, &QSlider::valueChanged, this, [this] { tbLevelChange(); });

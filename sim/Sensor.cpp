@@ -74,6 +74,7 @@ void Sensor::clearFaults()
     readBackIndex_ = -1;
     readBackTimes_ = 0;
     eepromAnswers_.clear();
+    stuckCells_.clear();
     faultyBlocks_.clear();
     blockAnswers_.clear();
     silentBlocks_.clear();
@@ -90,6 +91,14 @@ void Sensor::setReadBackDiffers(int index, uint8_t value, int times)
 void Sensor::setEepromReadAnswer(uint8_t address, std::vector<uint8_t> bytes)
 {
     eepromAnswers_[address] = std::move(bytes);
+}
+
+void Sensor::setEepromCellStuck(uint8_t address, bool stuck)
+{
+    if (stuck)
+        stuckCells_.insert(address);
+    else
+        stuckCells_.erase(address);
 }
 
 void Sensor::setCalibrationResult(int selector, uint8_t value, uint8_t status)
@@ -189,7 +198,8 @@ void Sensor::handleConfigurationByte(uint8_t byte, int64_t, std::vector<Reply>& 
 void Sensor::handleRequest(uint8_t data, uint8_t code, std::vector<Reply>& out)
 {
     if (code <= kLastWritableAddress) {
-        eeprom_[code] = data;
+        if (!stuckCells_.count(code))
+            eeprom_[code] = data;
         if (code < 12)
             parametersWritten_ = true;
         if (code == 15)

@@ -82,6 +82,8 @@ public:
     void setReadBackDiffers(int index, uint8_t value, int times = -1);
     // Answers reads of this EEPROM address with exactly these bytes.
     void setEepromReadAnswer(uint8_t address, std::vector<uint8_t> bytes);
+    // A worn EEPROM cell: writes to this address no longer stick.
+    void setEepromCellStuck(uint8_t address, bool stuck = true);
     // Result of calibration selector 0..3; without one the sensor works it out from its curve.
     void setCalibrationResult(int selector, uint8_t value, uint8_t status);
     void clearCalibrationResults() { calibration_.clear(); }
@@ -150,6 +152,7 @@ private:
     int readBackTimes_ = 0;
     bool parametersWritten_ = false;
     std::map<uint8_t, std::vector<uint8_t>> eepromAnswers_;
+    std::set<uint8_t> stuckCells_;
     struct Calibration {
         uint8_t value;
         uint8_t status;
