@@ -9,7 +9,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/Accessibility.h"
 #include "app/Backends.h"
 #include "app/CommandLine.h"
 #include "app/Formmain.h"
@@ -132,7 +131,6 @@ int main(int argc, char** argv)
         auto form = std::make_unique<TForm1>();
         // Owned by the main window; hidden until the EEPROM button shows it, never translated.
         form->Form2 = new TForm2(form.get());
-        applyAccessibleNames(form->Form2);
 
         form->show();
         if (!options.screenshot.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/Accessibility.h"
 #include "app/Formmain.h"
 #include "ui_Unit2.h"
 
@@ -33,6 +34,7 @@ TForm2::TForm2(TForm1* main)
     connect(ui->bReadAll, &QPushButton::clicked, this, [this] { bReadAllClick(); });
     connect(ui->udAdrStart, &UpDown::clicked, this, [this] { udAdrStartClick(); });
 
+    applyAccessibleNames(this);
     adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
