@@ -80,7 +80,8 @@ void TForm1::LoadPreferences()
 void TForm1::SavePreferences()
 {
     QSettings s = store();
-    s.setValue(QStringLiteral("ComPort"), static_cast<qlonglong>(linkState().portId));
+    // The port ID's 32 bits as one 32-bit integer, like every other value of the store.
+    s.setValue(QStringLiteral("ComPort"), static_cast<int>(linkState().portId));
     s.setValue(QStringLiteral("ComPortIndex"), comPortIndex);
     s.setValue(QStringLiteral("View3D"), ui->Chart1->view3D() ? 1 : 0);
     for (int i = 0; i < 12; ++i)
