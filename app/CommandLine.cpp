@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace {
 
@@ -27,11 +28,52 @@ void describe(QCommandLineParser& parser)
                       QStringLiteral("Show the version and exit.")});
 }
 
-LaunchOptions failure(const QString& why, const QCommandLineParser& parser)
+// The options Qt's GUI takes for itself; the application object removes them later.
+QStringList withoutToolkitOptions(const QStringList& args)
+{
+    static const QStringList withValue = {
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"),        QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("display"),          QStringLiteral("geometry"),
+        QStringLiteral("title"),    QStringLiteral("name"),               QStringLiteral("visual")};
+    static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                      QStringLiteral("sync"), QStringLiteral("qmljsdebugger")};
+    QStringList kept;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i == 0 || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("--")) {
+            kept << a;
+            continue;
+        }
+        QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool inlineValue = name.contains(QLatin1Char('='));
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (withValue.contains(name)) {
+            if (!inlineValue)
+                ++i;
+        } else if (!flags.contains(name)) {
+            kept << a;
+        }
+    }
+    return kept;
+}
+
+QString helpOf(const QCommandLineParser& parser, const QStringList& args)
+{
+    QString text = parser.helpText();
+    // Without an application object the parser does not know the program's name.
+    const QString program = args.isEmpty() ? QStringLiteral("tarvo") : QFileInfo(args.first()).fileName();
+    text.replace(QLatin1String("<executable_name>"), program);
+    return text;
+}
+
+LaunchOptions failure(const QString& why, const QCommandLineParser& parser, const QStringList& args)
 {
     LaunchOptions o;
     o.action = LaunchOptions::Action::Error;
-    o.message = why + QLatin1String("\n\n") + parser.helpText();
+    o.message = why + QLatin1String("\n\n") + helpOf(parser, args);
     return o;
 }
 
@@ -56,20 +98,21 @@ std::optional<SensorEndpoint> parseSensorEndpoint(const QString& text)
     return SensorEndpoint{host.toStdString(), static_cast<uint16_t>(port)};
 }
 
-LaunchOptions parseCommandLine(const QStringList& args, const QProcessEnvironment& env)
+LaunchOptions parseCommandLine(const QStringList& givenArgs, const QProcessEnvironment& env)
 {
+    const QStringList args = withoutToolkitOptions(givenArgs);
     QCommandLineParser parser;
     describe(parser);
     if (!parser.parse(args))
-        return failure(parser.errorText(), parser);
+        return failure(parser.errorText(), parser, args);
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()),
-                       parser);
+                       parser, args);
 
     LaunchOptions o;
     if (parser.isSet(QStringLiteral("help"))) {
         o.action = LaunchOptions::Action::Help;
-        o.message = parser.helpText();
+        o.message = helpOf(parser, args);
         return o;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -85,12 +128,12 @@ LaunchOptions parseCommandLine(const QStringList& args, const QProcessEnvironmen
         o.endpoint = parseSensorEndpoint(endpoint);
         if (!o.endpoint)
             return failure(QStringLiteral("Bad sensor endpoint \"%1\": expected HOST:PORT").arg(endpoint),
-                           parser);
+                           parser, args);
     }
     if (parser.isSet(QStringLiteral("screenshot"))) {
         o.screenshot = parser.value(QStringLiteral("screenshot"));
         if (o.screenshot.isEmpty())
-            return failure(QStringLiteral("--screenshot needs a file name"), parser);
+            return failure(QStringLiteral("--screenshot needs a file name"), parser, args);
     }
     return o;
 }

@@ -19,7 +19,9 @@ struct LaunchOptions {
 // HOST:PORT, [IPv6]:PORT; port 1..65535. Empty when malformed.
 std::optional<SensorEndpoint> parseSensorEndpoint(const QString& text);
 
-// args includes the program name first. The endpoint option wins over TARVO_SENSOR_ENDPOINT.
+// args includes the program name first; Qt's own GUI options (-platform, -style, ...) are let
+// through. Works before the application object exists. The endpoint option wins over
+// TARVO_SENSOR_ENDPOINT.
 LaunchOptions parseCommandLine(const QStringList& args, const QProcessEnvironment& env);
 
 // Exit code for a command line the program does not understand.

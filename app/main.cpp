@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -50,32 +49,6 @@ public:
     static inline bool unattended = false;
 };
 
-// --help and --version must work without a display, so they are answered before the GUI exists.
-int answerWithoutGui(int argc, char** argv)
-{
-    bool wanted = false;
-    for (int i = 1; i < argc; ++i) {
-        for (const char* o : {"--help", "-help", "-h", "--version", "-version", "-v"})
-            wanted = wanted || std::strcmp(argv[i], o) == 0;
-    }
-    if (!wanted)
-        return -1;
-    QCoreApplication core(argc, argv);
-    const LaunchOptions o = parseCommandLine(core.arguments(), QProcessEnvironment::systemEnvironment());
-    switch (o.action) {
-    case LaunchOptions::Action::Help:
-    case LaunchOptions::Action::Version:
-        print(stdout, o.message);
-        return 0;
-    case LaunchOptions::Action::Error:
-        print(stderr, o.message);
-        return kUsageExitCode;
-    case LaunchOptions::Action::Run:
-        break;
-    }
-    return -1;
-}
-
 int grabMainWindow(TForm1& form, const QString& file)
 {
     auto* ports = form.findChild<QComboBox*>(QStringLiteral("cbCom"));
@@ -100,9 +73,19 @@ int grabMainWindow(TForm1& form, const QString& file)
 
 int main(int argc, char** argv)
 {
-    const int early = answerWithoutGui(argc, argv);
-    if (early >= 0)
-        return early;
+    // The command line is checked before the GUI exists: help, version and usage errors need no display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const LaunchOptions options = parseCommandLine(args, QProcessEnvironment::systemEnvironment());
+    if (options.action == LaunchOptions::Action::Error) {
+        print(stderr, options.message);
+        return kUsageExitCode;
+    }
+    if (options.action != LaunchOptions::Action::Run) {
+        print(stdout, options.message);
+        return 0;
+    }
 
     TarvoApplication app(argc, argv);
     try {
@@ -112,16 +95,6 @@ int main(int argc, char** argv)
         QApplication::setDesktopFileName(QStringLiteral("tarvo"));
         QApplication::setWindowIcon(applicationIcon());
 
-        const LaunchOptions options =
-            parseCommandLine(app.arguments(), QProcessEnvironment::systemEnvironment());
-        if (options.action == LaunchOptions::Action::Error) {
-            print(stderr, options.message);
-            return kUsageExitCode;
-        }
-        if (options.action != LaunchOptions::Action::Run) {
-            print(stdout, options.message);
-            return 0;
-        }
         TarvoApplication::unattended = !options.screenshot.isEmpty();
 
         setupTranslation();

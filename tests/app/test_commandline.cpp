@@ -40,6 +40,9 @@ void TestCommandLine::options_data()
     QTest::newRow("screenshot of the demo")
         << QStringList{"--demo", "--screenshot", "out.png"} << "" << A::Run << true << ""
         << "out.png";
+    QTest::newRow("toolkit options pass")
+        << QStringList{"-platform", "offscreen", "-style=fusion", "--demo", "-reverse"} << "" << A::Run
+        << true << "" << "";
     QTest::newRow("help") << QStringList{"--help"} << "" << A::Help << false << "" << "";
     QTest::newRow("version") << QStringList{"--version"} << "" << A::Version << false << "" << "";
     QTest::newRow("unknown option") << QStringList{"--fast"} << "" << A::Error << false << "" << "";
