@@ -33,8 +33,14 @@ int TForm1::TraceReceivePair(const QString& label, FtHandle handle, uint8_t firs
     const int r1 = FtRead(handle, &a, 1);
     const int r2 = FtRead(handle, &b, 1);
     log(label);
-    const uint8_t got[2] = {a, b};
-    qCDebug(lcTrace).noquote() << label << hexText(got, (r1 == 1) + (r2 == 1));
+    // Only the bytes that actually arrived, in the order they came.
+    uint8_t got[2] = {};
+    int n = 0;
+    if (r1 == 1)
+        got[n++] = a;
+    if (r2 == 1)
+        got[n++] = b;
+    qCDebug(lcTrace).noquote() << label << hexText(got, n);
     return (r1 + r2 == 2 && a == first && b == second) ? 0 : -1;
 }
 
