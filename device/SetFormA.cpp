@@ -53,6 +53,15 @@ void TForm1::SetFormA(int)
     const int levelMax = setup[kLevelMax];
     ui->lblMax->setText(QString::number(levelMax));
     ui->lblMin->setText(QString::number(levelMin));
+    // Put the bar's bounds where the level computation below will put them before placing the
+    // level: placed within the old bounds, the level would shift when they move, and the window
+    // would show (and later send) other switching levels than the sensor holds.
+    {
+        QSlider* bar = ui->tbLevel;
+        const LevelWindow w = computeLevelWindow(clampTo(ui->udHysterese, levelMax - levelMin), ref0, ref1,
+                                                 {bar->minimum(), bar->maximum(), bar->value()});
+        bar->setRange(w.bar.min, w.bar.max);
+    }
     // The track bar keeps its position within its range; a change runs its change handler.
     setLevelValue(levelMidpoint(levelMin, levelMax));
     ui->udHysterese->setPosition(levelMax - levelMin);
