@@ -107,6 +107,10 @@ private slots:
             row("check one too high") << b << int(Reply::BadCheck) << 0x20 << 0
                                       << QStringList{kSeparator, kTransferError} << false << true;
         }
+        // 254 + 1 = 255 still fits the check byte.
+        QTest::addRow("bbAbgleichMax FE 01 FF") << QStringLiteral("bbAbgleichMax") << int(Reply::Result) << 0xFE << 1
+                                                << QStringList{QStringLiteral("ERROR: Difference too small -> 254")}
+                                                << false << false;
         // The OK line shows the value unsigned.
         QTest::addRow("bbAbgleichMax C8 00 C8") << QStringLiteral("bbAbgleichMax") << int(Reply::Result) << 0xC8 << 0
                                                 << QStringList{QStringLiteral("Alignment OK -> 200")} << true << false;
