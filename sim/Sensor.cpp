@@ -164,7 +164,8 @@ std::vector<Reply> Sensor::receive(uint8_t byte, int64_t nowMs)
             frames_.push_back({byte});
             mode_ = Mode::Bootloader;
             frame_.clear();
-            reply(out, {0xA3, static_cast<uint8_t>(hasFault(Fault::BootConnectWrong) ? 0x00 : 0xD4)}, 0);
+            // The line's echo brings the A3 back; the bootloader itself adds only D4.
+            reply(out, {static_cast<uint8_t>(hasFault(Fault::BootConnectWrong) ? 0x00 : 0xD4)}, 0);
         }
         break;
     case Mode::Bootloader:
@@ -328,7 +329,7 @@ void Sensor::handleBootloaderByte(uint8_t byte, std::vector<Reply>& out)
     // 0xA3 never starts a block (at most 128 blocks): the tool connects again.
     if (frame_.empty() && byte == 0xA3) {
         frames_.push_back({byte});
-        reply(out, {0xA3, static_cast<uint8_t>(hasFault(Fault::BootConnectWrong) ? 0x00 : 0xD4)}, 0);
+        reply(out, {static_cast<uint8_t>(hasFault(Fault::BootConnectWrong) ? 0x00 : 0xD4)}, 0);
         return;
     }
     frame_.push_back(byte);

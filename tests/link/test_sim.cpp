@@ -361,7 +361,7 @@ private slots:
         FtClosePort(h);
         h = FtOpenPort(0x7A5F0001, 2400);
         QVERIFY(h);
-        QCOMPARE(exchange({0xA3}, 2), (Bytes{0xA3, 0xD4}));
+        QCOMPARE(exchange({0xA3}, 2), (Bytes{0xD4})); // the A3 came back as the echo
         sensor->setBlockFaulty(1, 1);
         for (int block = 0; block < 2; ++block) {
             Bytes f(67);
@@ -428,7 +428,7 @@ private slots:
     {
         sensor->setMode(sim::Mode::Update);
         sensor->setFault(sim::Fault::BootConnectWrong);
-        QCOMPARE(exchange({0xA3}, 2), (Bytes{0xA3, 0x00}));
+        QCOMPARE(exchange({0xA3}, 2), (Bytes{0x00}));
     }
 
     void updateModeSurvivesLineSequence()
