@@ -25,8 +25,10 @@ std::string usbPath(libusb_device* dev)
     uint8_t ports[8];
     const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
     std::string path = std::to_string(libusb_get_bus_number(dev));
-    for (int i = 0; i < n; ++i)
-        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    for (int i = 0; i < n; ++i) {
+        path += i == 0 ? '-' : '.';
+        path += std::to_string(ports[i]);
+    }
     return path;
 }
 

@@ -1,0 +1,56 @@
+// CPU cost of one accepted read-all: exchange with the simulated sensor on an instant line,
+// decoding, loading the controls, the chart redraw and one offscreen paint of the chart.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include "chart/SignalChart.h"
+#include "support/Bench.h"
+
+static void BM_ReadAll(benchmark::State& state)
+{
+    Bench bench;
+    bench.start();
+    bench.selectAdapter();
+    auto* chart = bench.w<SignalChart>("Chart1");
+    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const bool ok = bench.form().bbReadClick();
+        QPainter painter(&image);
+        chart->paintChart(painter, image.rect());
+        painter.end();
+        benchmark::DoNotOptimize(ok);
+        bench.backend->clearWire();
+    }
+}
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadAll3D(benchmark::State& state)
+{
+    Bench bench;
+    bench.start();
+    bench.selectAdapter();
+    bench.form().Chart1Click();
+    auto* chart = bench.w<SignalChart>("Chart1");
+    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const bool ok = bench.form().bbReadClick();
+        QPainter painter(&image);
+        chart->paintChart(painter, image.rect());
+        painter.end();
+        benchmark::DoNotOptimize(ok);
+        bench.backend->clearWire();
+    }
+}
+BENCHMARK(BM_ReadAll3D)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
