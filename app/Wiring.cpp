@@ -106,4 +106,6 @@ void TForm1::connectHandlers()
     connect(ui->bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
     connect(ui->bbLoadReferenz, &QPushButton::clicked, this, [this] { bbLoadReferenzClick(); });
     connect(ui->bbStoreReferenz, &QPushButton::clicked, this, [this] { bbStoreReferenzClick(); });
+    // update/
+    connect(ui->bbUpdate, &QPushButton::clicked, this, [this] { bbUpdateClick(); });
 }

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "app/Services.h"
 
@@ -23,13 +24,19 @@ public:
     std::vector<unsigned> beeps;
     std::vector<FileDialogSpec> dialogs;
     int pumps = 0;              // how often pending events were processed
+    std::function<void()> onProcessEvents; // lets a test act while a long command runs
     QStringList unexpected;     // boxes and dialogs that had no scripted answer
 
     bool confirm(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogSpec& spec) override;
     QString saveFileName(QWidget* parent, const FileDialogSpec& spec) override;
     void beep(unsigned type) override { beeps.push_back(type); }
-    void processEvents() override { ++pumps; }
+    void processEvents() override
+    {
+        ++pumps;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
     QDate today() override { return today_; }
     void showError(QWidget* parent, const QString& text) override;
 
