@@ -32,7 +32,8 @@ QByteArray key8(const QString& s)
 QString decodeValue(const char* raw)
 {
     const QByteArray bytes(raw);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark at the start of a value is part of the text, not a signature to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString s = utf8.decode(bytes);
     if (utf8.hasError())
         s = QString::fromLatin1(bytes);
@@ -122,8 +123,18 @@ bool IniFile::load(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Datei kann nicht gelesen werden: %1 (%2)").arg(path, file.errorString()));
-    // The size can change between the check and the read; never take more than the cap.
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    // The size can change between the check and the read; never take more than the cap. Read in
+    // chunks: asking for the whole cap at once reserves megabytes for every small file.
+    QByteArray data;
+    char chunk[16384];
+    while (data.size() <= kMaxFileBytes) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0)
+            return fail(QStringLiteral("Datei kann nicht gelesen werden: %1 (%2)").arg(path, file.errorString()));
+        if (n == 0)
+            break;
+        data.append(chunk, n);
+    }
     if (data.size() > kMaxFileBytes)
         return fail(QStringLiteral("Datei ist zu groß (mehr als %1 MB): %2")
                         .arg(kMaxFileBytes / (1024 * 1024))

@@ -94,6 +94,7 @@ private slots:
         QTest::newRow("quotes kept") << QStringLiteral("\"FGL\"") << QStringLiteral("'Linie 3'");
         QTest::newRow("ini characters") << QStringLiteral("[x]") << QStringLiteral("a=b; c # d [e]");
         QTest::newRow("umlauts") << QStringLiteral("Gabel µ") << QStringLiteral("Prüfstand Größe 5");
+        QTest::newRow("byte-order mark first") << QString(QChar(0xFEFF)) + "FGL" << QString(QChar(0xFEFF)) + "Linie";
     }
     void savedFileLoadsBackUnchanged()
     {
