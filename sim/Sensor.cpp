@@ -241,7 +241,8 @@ void Sensor::handleRequest(uint8_t data, uint8_t code, std::vector<Reply>& out)
     case kCodeVersion:
         if (data == 253)
             reply(out, {firmware_, hardwareId_, manager_,
-                        static_cast<uint8_t>((firmware_ + hardwareId_ + manager_) & 0xFF)}, 0);
+                        static_cast<uint8_t>((firmware_ + hardwareId_ + manager_ +
+                                              (hasFault(Fault::BadVersionCheck) ? 1 : 0)) & 0xFF)}, 0);
         break;
     case kCodeReadAll:
         if (data <= 1) {

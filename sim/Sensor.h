@@ -34,6 +34,7 @@ enum class Fault {
     ShortCalibration,     // calibration replies are 2 bytes
     BadCalibrationCheck,  // calibration check byte is value + status + 1
     BootConnectWrong,     // bootloader answers its connect byte with A3 00
+    BadVersionCheck,      // version reply with its check byte one too high
 };
 
 class Sensor {
