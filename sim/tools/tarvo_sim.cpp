@@ -33,6 +33,7 @@ const char* kUsage =
     "  --type N            adapter chip type it announces (default 5, FT232R)\n"
     "  --seed N            seed of the signal noise (default 1)\n"
     "  --covered           start with the fork covered\n"
+    "  --trace             print what reaches the adapter, with the time in ms, on standard output\n"
     "  --help              show this text\n"
     "\n"
     "Prints \"listening on HOST:PORT\" once ready. Serves one client at a time.\n";
@@ -43,6 +44,20 @@ const Steady::time_point g_start = Steady::now();
 int64_t nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - g_start).count();
+}
+
+bool g_trace = false;
+
+// One line per event the sensor's adapter sees: "<ms> <event>".
+void trace(const char* event, const std::vector<uint8_t>& bytes)
+{
+    if (!g_trace)
+        return;
+    std::printf("%lld %s", static_cast<long long>(nowMs()), event);
+    for (uint8_t b : bytes)
+        std::printf(" %02X", b);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 struct Pending {
@@ -116,6 +131,7 @@ private:
     {
         switch (m.kind) {
         case endpoint::kWrite: {
+            trace("write", m.payload);
             // The line echoes first; the sensor's answers follow after their delays.
             send(endpoint::kRead, m.payload);
             const int64_t now = nowMs();
@@ -126,6 +142,7 @@ private:
             break;
         }
         case endpoint::kBitMode:
+            trace("bitmode", m.payload);
             if (m.payload.size() >= 2) {
                 if (m.payload[1] == kBitModeCbus) {
                     directions_ = static_cast<uint8_t>(m.payload[0] >> 4);
@@ -139,8 +156,11 @@ private:
         case endpoint::kGetPins:
             send(endpoint::kPins, {pins()});
             break;
+        case endpoint::kPurge:
+            trace("purge", m.payload);
+            break;
         default:
-            break;  // open, close, purge: nothing for the sensor; unknown kinds are ignored
+            break;  // open, close: nothing for the sensor; unknown kinds are ignored
         }
     }
 
@@ -231,6 +251,8 @@ int main(int argc, char** argv)
         }
         if (a == "--covered") {
             covered = true;
+        } else if (a == "--trace") {
+            g_trace = true;
         } else if (a == "--listen" && hasValue) {
             listen = argv[++i];
         } else if (a == "--port-id" && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFul, portId)) {
