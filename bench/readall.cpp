@@ -8,11 +8,14 @@
 #include "chart/SignalChart.h"
 #include "support/Bench.h"
 
+// Argument 0: flat chart, 1: 3D view.
 static void BM_ReadAll(benchmark::State& state)
 {
     Bench bench;
     bench.start();
     bench.selectAdapter();
+    if (state.range(0) != 0)
+        bench.form().Chart1Click();
     auto* chart = bench.w<SignalChart>("Chart1");
     QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -24,26 +27,7 @@ static void BM_ReadAll(benchmark::State& state)
         bench.backend->clearWire();
     }
 }
-BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
-
-static void BM_ReadAll3D(benchmark::State& state)
-{
-    Bench bench;
-    bench.start();
-    bench.selectAdapter();
-    bench.form().Chart1Click();
-    auto* chart = bench.w<SignalChart>("Chart1");
-    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        const bool ok = bench.form().bbReadClick();
-        QPainter painter(&image);
-        chart->paintChart(painter, image.rect());
-        painter.end();
-        benchmark::DoNotOptimize(ok);
-        bench.backend->clearWire();
-    }
-}
-BENCHMARK(BM_ReadAll3D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
