@@ -2,7 +2,7 @@
 
 int blockCount(const ImageRegion& app)
 {
-    return static_cast<int>(app.highestLoaded / kBlockSize) + 1;
+    return static_cast<int>(app.highestLoaded / kImageBlockSize) + 1;
 }
 
 std::array<uint8_t, kBlockFrameSize> blockFrame(const ImageRegion& app, int block)
@@ -10,8 +10,8 @@ std::array<uint8_t, kBlockFrameSize> blockFrame(const ImageRegion& app, int bloc
     std::array<uint8_t, kBlockFrameSize> frame{};
     frame[0] = static_cast<uint8_t>(block & 0xFF);
     frame[1] = static_cast<uint8_t>((block >> 8) & 0xFF);
-    const uint64_t base = uint64_t(static_cast<uint32_t>(block)) * kBlockSize;
-    for (int i = 0; i < kBlockSize; ++i) {
+    const uint64_t base = uint64_t(static_cast<uint32_t>(block)) * kImageBlockSize;
+    for (int i = 0; i < kImageBlockSize; ++i) {
         const uint64_t address = base + i;
         // Bytes outside the buffer go out as erased flash rather than being read past its end.
         uint8_t value = 0xFF;

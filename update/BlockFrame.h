@@ -5,8 +5,8 @@
 
 #include "update/HexImage.h"
 
-constexpr int kBlockSize = 64;
-constexpr int kBlockFrameSize = kBlockSize + 3;
+constexpr int kImageBlockSize = 64;
+constexpr int kBlockFrameSize = kImageBlockSize + 3;
 
 // Blocks needed to send every byte up to and including the highest loaded address.
 int blockCount(const ImageRegion& app);

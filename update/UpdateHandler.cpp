@@ -9,14 +9,10 @@
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
+#include "device/Frame.h"
 #include "update/BlockFrame.h"
 #include "update/HexLoad.h"
 #include "ui_Formmain.h"
-
-namespace {
-// Tells the running firmware to hand the sensor over to its bootloader.
-constexpr uint8_t kUpdateRequest[3] = {0xFA, 0xFA, 0xF4};
-} // namespace
 
 void TForm1::bbUpdateClick()
 {
@@ -40,7 +36,9 @@ void TForm1::bbUpdateClick()
         return;
 
     LinkState& link = linkState();
-    FtWrite(link.handle, kUpdateRequest, 3);
+    // Tells the running firmware to hand the sensor over to its bootloader.
+    const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
+    FtWrite(link.handle, request.data(), 3);
     FtRead(link.handle, rxBuf.data(), 3); // the echo
     // Two-byte reply buffer of which only the first byte is read.
     uint8_t reply[2] = {0, 0};

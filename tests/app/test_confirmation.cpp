@@ -25,6 +25,9 @@ const Command kCommands[] = {
      "ATTENTION:\nReference temperature alignment execute?\n"},
     {"store reference", &TForm1::bStoreRefClick, "bStoreRef",
      "ATTENTION:\nTopical signal as an authoritative curve in the EEprom store?\n"},
+    {"firmware update", &TForm1::bbUpdateClick, "bbUpdate",
+     "ATTENTION:\nThe update is at your own risk accomplished.\n\nIf a current update is interrupted,\nthen the "
+     "equipment is no longer functional!\n\nI explain myself in agreement with it.\n"},
 };
 
 const char* const kBothReferencesQuestion = "ATTENTION:\nAlignment for the reference value?\n";
