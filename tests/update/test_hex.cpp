@@ -7,32 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/HexRecords.h"
 #include "update/BlockFrame.h"
 #include "update/HexImage.h"
 
 namespace {
 
 constexpr int kImageSize = int(FirmwareImage::kAddressEnd);
-
-// One well-formed record with its checksum.
-QByteArray record(int type, int address, const QByteArray& data)
-{
-    QByteArray line = ":";
-    uint8_t sum = 0;
-    auto put = [&](int value) {
-        const auto byte = static_cast<uint8_t>(value);
-        line += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
-        sum = static_cast<uint8_t>(sum + byte);
-    };
-    put(int(data.size()));
-    put(address >> 8);
-    put(address & 0xFF);
-    put(type);
-    for (char c : data)
-        put(static_cast<uint8_t>(c));
-    put(-sum);
-    return line;
-}
 
 QByteArray bytes(int count, int start = 0)
 {

@@ -12,6 +12,7 @@
 #include <map>
 #include <numeric>
 
+#include "support/HexRecords.h"
 #include "app/Colours.h"
 #include "support/Bench.h"
 #include "update/HexLoad.h"
@@ -28,25 +29,6 @@ const QString kStillInUpdateMode =
 const QString kWait = QStringLiteral("Wait of  block programming\u2026");
 const QString kConnectFailure = QStringLiteral("Error: Invalid or no answer with the connection establishment");
 const char* const kLockedAfterFile[] = {"bbRead", "sbAbfrage", "bbSend", "bbUpdate"};
-
-QByteArray record(int type, int address, const QByteArray& data)
-{
-    QByteArray line = ":";
-    uint8_t sum = 0;
-    auto put = [&](int value) {
-        const auto byte = static_cast<uint8_t>(value);
-        line += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
-        sum = static_cast<uint8_t>(sum + byte);
-    };
-    put(int(data.size()));
-    put(address >> 8);
-    put(address & 0xFF);
-    put(type);
-    for (char c : data)
-        put(static_cast<uint8_t>(c));
-    put(-sum);
-    return line;
-}
 
 // A HEX text holding these runs of bytes (start address -> bytes), 16 bytes a record.
 QByteArray hexText(const std::map<int, QByteArray>& runs)
