@@ -31,14 +31,7 @@ void put(const QString& name, const QVariant& value)
     s->sync();
 }
 
-// The stored value as an integer; -999 when it is missing.
-int stored(const QString& name)
-{
-    std::unique_ptr<QSettings> s(openStore());
-    bool ok = false;
-    const int v = s->value(name).toInt(&ok);
-    return ok ? v : -999;
-}
+int stored(const QString& name) { return Bench::storedValue(name); }
 
 bool shown(const Bench& bench, const char* name) { return !bench.widget(name)->isHidden(); }
 

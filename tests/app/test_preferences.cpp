@@ -34,14 +34,7 @@ void put(const QVariantMap& values)
     s->sync();
 }
 
-// The stored value as an integer; -999 when it is missing or not a number.
-int stored(const QString& name)
-{
-    std::unique_ptr<QSettings> s(openStore());
-    bool ok = false;
-    const int v = s->value(name).toInt(&ok);
-    return ok ? v : -999;
-}
+int stored(const QString& name) { return Bench::storedValue(name); }
 
 bool has(const QString& name)
 {

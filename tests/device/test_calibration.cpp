@@ -67,14 +67,6 @@ void prepare(Bench& bench, bool warning = false)
     bench.clock.clearWaits();
 }
 
-QList<int> waitsOf(const VirtualClock& clock)
-{
-    QList<int> out;
-    for (const auto& w : clock.waits())
-        out << w.ms;
-    return out;
-}
-
 enum class Reply { Result, ShortReply, BadCheck };
 
 } // namespace
@@ -153,7 +145,7 @@ private slots:
             expectedWrites << kReadAll;
         QCOMPARE(bench.writes(), expectedWrites);
         QCOMPARE(bench.services.beeps, beeps ? std::vector<unsigned>{0x30} : std::vector<unsigned>{});
-        QCOMPARE(waitsOf(bench.clock), (QList<int>{400, 250}));
+        QCOMPARE(bench.waitsMs(), (QList<int>{400, 250}));
         QCOMPARE(lockedAt, (QStringList{QStringLiteral("400"), QStringLiteral("250")}));
         QCOMPARE(bench.backend->wire().back().text(), std::string("purge 3"));
         QVERIFY(!bench.widget(c.button)->isHidden());
@@ -276,7 +268,7 @@ private slots:
         (bench.form().*c.handler)();
         QCOMPARE(bench.log(), (QStringList{QLatin1String(c.progress), kSeparator, kNoAnswer}));
         QVERIFY(bench.writes().isEmpty());
-        QCOMPARE(waitsOf(bench.clock), QList<int>{250});
+        QCOMPARE(bench.waitsMs(), QList<int>{250});
         QVERIFY(!bench.widget(c.button)->isHidden());
         QVERIFY(bench.form().isEnabled());
         QCOMPARE(bench.form().quiet, c.teach);
@@ -387,7 +379,7 @@ private slots:
             wire << QString::fromStdString(w.text());
         QCOMPARE(wire, (QStringList{QStringLiteral("write 04 FC 00"), QStringLiteral("read 3/3 04 FC 00"),
                                     QStringLiteral("purge 3")}));
-        QCOMPARE(waitsOf(bench.clock), QList<int>{250});
+        QCOMPARE(bench.waitsMs(), QList<int>{250});
         QCOMPARE(bench.log(), QStringList{QStringLiteral("->topical signal Stores as a reference in the EEprom!")});
         QCOMPARE(bench.sensor->referenceCurve().size(), size_t(120));
         QVERIFY(!bench.widget("bStoreRef")->isHidden());

@@ -44,14 +44,6 @@ void prepare(Bench& bench, bool warning = false)
     bench.clock.clearWaits();
 }
 
-QList<int> waitsOf(const VirtualClock& clock)
-{
-    QList<int> out;
-    for (const auto& w : clock.waits())
-        out << w.ms;
-    return out;
-}
-
 QList<int> repeated(int ms, int times) { return QList<int>(times, ms); }
 
 enum class Trouble { None, LowCellStuck, DayUnreadable };
@@ -125,7 +117,7 @@ private slots:
         QCOMPARE(bench.writes(), writes);
         QCOMPARE(bench.log(), logged);
         QCOMPARE(lblDatum->text(), label.isEmpty() ? labelBefore : label);
-        QCOMPARE(waitsOf(bench.clock), waits);
+        QCOMPARE(bench.waitsMs(), waits);
         QCOMPARE(lockedWaits, waits.size());
         QCOMPARE(bench.backend->wire().back().text(), std::string("purge 3"));
         QVERIFY(!bench.widget("bbTempAbgleich")->isHidden());
@@ -156,7 +148,7 @@ private slots:
         bench.form().bbTempAbgleichClick();
         QCOMPARE(bench.writes(), writes);
         QCOMPARE(bench.log(), (QStringList{kProgress, kSeparator, kNoAnswer, QStringLiteral("Possibly wrong version")}));
-        QCOMPARE(waitsOf(bench.clock), QList<int>{250});
+        QCOMPARE(bench.waitsMs(), QList<int>{250});
         QCOMPARE(int(bench.sensor->eeprom(14)), 0);
         QVERIFY(!bench.widget("bbTempAbgleich")->isHidden());
         QVERIFY(bench.form().isEnabled());
@@ -221,7 +213,7 @@ private slots:
         QCOMPARE(lblDatum->text(), label);
         QCOMPARE(bench.log(), QStringList{kDateReads});
         QCOMPARE(bench.writes(), (QStringList{kReadF0, kReadF1, kReadF2}));
-        QCOMPARE(waitsOf(bench.clock), repeated(250, 3));
+        QCOMPARE(bench.waitsMs(), repeated(250, 3));
         QVERIFY(labelOffWhileReading);
         QVERIFY(lblDatum->isEnabled());
         // Neither a purge nor a locked window: the date is only looked at.
@@ -295,7 +287,7 @@ private slots:
             QVERIFY(bench.writes().isEmpty());
             QVERIFY(!bench.backend->isOpen());
         }
-        QCOMPARE(waitsOf(bench.clock), repeated(250, 9));
+        QCOMPARE(bench.waitsMs(), repeated(250, 9));
         QVERIFY(bench.form().isEnabled());
     }
 

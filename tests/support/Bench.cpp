@@ -94,3 +94,26 @@ void Bench::selectAdapter()
     backend->clearWire();
     clock.clearWaits();
 }
+
+QList<int> Bench::waitsMs() const
+{
+    QList<int> out;
+    for (const auto& w : clock.waits())
+        out << w.ms;
+    return out;
+}
+
+void Bench::storeValue(const QString& name, const QVariant& value)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmar"), QStringLiteral("Tarvo"));
+    s.setValue(name, value);
+    s.sync();
+}
+
+int Bench::storedValue(const QString& name)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmar"), QStringLiteral("Tarvo"));
+    bool ok = false;
+    const int v = s.value(name).toInt(&ok);
+    return ok ? v : -999;
+}

@@ -2,6 +2,7 @@
 // The test bench: the main window on the virtual clock, its adapter list holding one simulated
 // sensor, scripted operator services and a private per-user preference store.
 #include <QStringList>
+#include <QVariant>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -41,6 +42,13 @@ public:
     QStringList writes() const;
     // Select the simulated adapter like the search does and clear the wire log.
     void selectAdapter();
+    // The fixed waits so far, in ms.
+    QList<int> waitsMs() const;
+
+    // The per-user preference store as the program sees it (private to the bench).
+    static void storeValue(const QString& name, const QVariant& value);
+    // A stored value as an integer; -999 when it is missing or not a number.
+    static int storedValue(const QString& name);
 
     VirtualClock clock;
     ScriptedServices services;
