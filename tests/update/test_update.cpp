@@ -194,9 +194,10 @@ private slots:
         clickUpdate(bench);
         const std::vector<Bytes> frames = blockFrames(*bench.backend);
         QCOMPARE(frames.size(), size_t(3));
-        Bytes erased{0x01, 0x00};
-        erased.insert(erased.end(), 64, 0xFF);
-        erased.push_back(0xC1);
+        Bytes erased(67, 0xFF); // block 1: number, 64 erased bytes, check byte
+        erased[0] = 0x01;
+        erased[1] = 0x00;
+        erased[66] = 0xC1;
         QCOMPARE(hexBytes(frames[1]), hexBytes(erased));
     }
 
