@@ -356,7 +356,8 @@ private slots:
         QTest::newRow("other section") << QByteArray("[Referenz]\nIndex=35\nFrequenzOn=5\n") << 0;
         QTest::newRow("binary") << binary << 0;
         // What stands before a NUL byte is text; the NUL ends it.
-        QTest::newRow("nul bytes") << QByteArray("[settings]\nFrequencyOn=9\0\nLegend=x\0y\n", 40) << 9;
+        static const char withNul[] = "[settings]\nFrequencyOn=9\0\nLegend=x\0y\n";
+        QTest::newRow("nul bytes") << QByteArray(withNul, sizeof withNul - 1) << 9;
         QTest::newRow("large") << QByteArray(3 * 1024 * 1024, 'x') << 0;
     }
     void foreignFilesLoadAsZeros()
