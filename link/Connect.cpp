@@ -14,6 +14,15 @@ constexpr uint8_t kLine3Low = 0x80;
 constexpr uint8_t kLine3High = 0x88;
 constexpr uint8_t kLine2Low = 0x40;
 constexpr uint8_t kLine2High = 0x44;
+
+// Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
+// rises afterwards decides the sensor's mode.
+void holdBothLinesLow(FtHandle h)
+{
+    FtSetCbusLines(h, kAllOutputs, kLine3Low);
+    FtSetCbusLines(h, kAllOutputs, kLine2Low);
+    theClock().sleepMs(500);
+}
 } // namespace
 
 void TForm1::bbConnectClick()
@@ -22,9 +31,7 @@ void TForm1::bbConnectClick()
         return;
     FtHandle h = linkState().handle;
     setEnabled(false);
-    FtSetCbusLines(h, kAllOutputs, kLine3Low);
-    FtSetCbusLines(h, kAllOutputs, kLine2Low);
-    theClock().sleepMs(500);
+    holdBothLinesLow(h);
     FtSetCbusLines(h, kAllOutputs, kLine3High);
     FtSetCbusLines(h, kAllOutputs, kLine2High);
     theClock().sleepMs(250);
@@ -59,9 +66,7 @@ void TForm1::bbDisconnectClick()
         return;
     FtHandle h = linkState().handle;
     setEnabled(false);
-    FtSetCbusLines(h, kAllOutputs, kLine3Low);
-    FtSetCbusLines(h, kAllOutputs, kLine2Low);
-    theClock().sleepMs(500);
+    holdBothLinesLow(h);
     FtSetCbusLines(h, kAllOutputs, kLine2High);
     resetBackground(ui->gbDongle);
     log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
