@@ -7,7 +7,7 @@
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
-#include "params/IniFile.h"
+#include "params/IniFileAccess.h"
 #include "params/ReferenceFile.h"
 #include "params/UpDown.h"
 #include "ui_Formmain.h"
@@ -22,16 +22,11 @@ void TForm1::bbStoreReferenzClick()
     if (!referenceIndexStorable(storedLast))
         return;
 
-    IniFile ini;
-    QString error;
-    if (ini.load(path, &error)) {
+    const bool stored = updateIniFile(this, path, [this](IniFile& ini) {
         writeReference(ini, storedLast, ui->udFrequenzOn->position(), storedCurve.data());
-        if (ini.save(&error)) {
-            log(_("Referenzwerte wurden gespeichert."));
-            return;
-        }
-    }
-    services().showError(this, format(_("Fehler: %s"), error.toUtf8().constData()));
+    });
+    if (stored)
+        log(_("Referenzwerte wurden gespeichert."));
 }
 
 void TForm1::bbLoadReferenzClick()
@@ -43,14 +38,8 @@ void TForm1::bbLoadReferenzClick()
 
     ui->lblRefDatei->setText(QFileInfo(path).fileName());
     IniFile ini;
-    QString error;
-    const bool readable = QFileInfo(path).isFile() && ini.load(path, &error);
-    if (!readable) {
-        if (error.isEmpty())
-            error = path;
-        services().showError(this, _("Fehler: kann Datei nicht öffnen") + QLatin1Char('\n') + error);
+    if (!loadIniForReading(this, path, ini))
         return;
-    }
 
     const ReferenceData r = readReference(ini, ui->udFrequenzOn->position(), curveLast);
     refFrequencyOn = r.frequencyOn;

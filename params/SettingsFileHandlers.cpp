@@ -1,14 +1,12 @@
 // Settings files: the parameter set, the hardware text and the legend saved to and loaded from INI.
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
-#include "params/IniFile.h"
+#include "params/IniFileAccess.h"
 #include "params/SettingsFile.h"
 #include "ui_Formmain.h"
 
@@ -21,19 +19,11 @@ void TForm1::bbSaveClick()
     if (path.isEmpty())
         return;
 
-    IniFile ini;
-    QString error;
-    // Other sections and keys of an existing file are kept, so it is read first.
-    if (ini.load(path, &error)) {
-        SettingsData data;
-        data.hwid = ui->lblHWID->text();
-        std::copy(setup.begin(), setup.end(), data.params);
-        data.legend = ui->edComment->text();
-        writeSettings(ini, data);
-        if (ini.save(&error))
-            return;
-    }
-    services().showError(this, format(_("Fehler: %s"), error.toUtf8().constData()));
+    SettingsData data;
+    data.hwid = ui->lblHWID->text();
+    std::copy(setup.begin(), setup.end(), data.params);
+    data.legend = ui->edComment->text();
+    updateIniFile(this, path, [&data](IniFile& ini) { writeSettings(ini, data); });
 }
 
 void TForm1::bbLoadClick()
@@ -44,15 +34,8 @@ void TForm1::bbLoadClick()
         return;
 
     IniFile ini;
-    QString error;
-    // The file may have gone since the dialog; a missing file must not load as all zeros.
-    const bool readable = QFileInfo(path).isFile() && ini.load(path, &error);
-    if (!readable) {
-        if (error.isEmpty())
-            error = path;
-        services().showError(this, _("Fehler: kann Datei nicht öffnen") + QLatin1Char('\n') + error);
+    if (!loadIniForReading(this, path, ini))
         return;
-    }
     const SettingsData data = readSettings(ini);
     ui->lblHWID->setText(data.hwid);
     std::copy(std::begin(data.params), std::end(data.params), setup.begin());
