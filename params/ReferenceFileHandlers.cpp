@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
