@@ -161,7 +161,6 @@ private:
     void setupControls();
     void connectHandlers();
     void distributeBlock();
-    bool shown_ = false;
 };
 
 // The one main window of the process (set by its constructor).
