@@ -34,42 +34,38 @@ void click(Bench& bench)
     button(bench)->click();
 }
 
-QStringList enabledOf(Bench& bench, std::initializer_list<const char*> names)
+// The names of those controls for which the test holds.
+template <typename Names, typename Test>
+QStringList namesWhere(const Names& names, Test test)
 {
     QStringList out;
     for (const char* n : names)
-        if (bench.widget(n)->isEnabled())
+        if (test(n))
             out << QLatin1String(n);
     return out;
+}
+
+QStringList enabledOf(Bench& bench, std::initializer_list<const char*> names)
+{
+    return namesWhere(names, [&](const char* n) { return bench.widget(n)->isEnabled(); });
 }
 
 template <std::size_t N>
 QStringList enabledOf(Bench& bench, const char* const (&names)[N])
 {
-    QStringList out;
-    for (const char* n : names)
-        if (bench.widget(n)->isEnabled())
-            out << QLatin1String(n);
-    return out;
+    return namesWhere(names, [&](const char* n) { return bench.widget(n)->isEnabled(); });
 }
 
 template <std::size_t N>
 QStringList shownOf(Bench& bench, const char* const (&names)[N])
 {
-    QStringList out;
-    for (const char* n : names)
-        if (!bench.widget(n)->isHidden())
-            out << QLatin1String(n);
-    return out;
+    return namesWhere(names, [&](const char* n) { return !bench.widget(n)->isHidden(); });
 }
 
 template <std::size_t N>
 QStringList all(const char* const (&names)[N])
 {
-    QStringList out;
-    for (const char* n : names)
-        out << QLatin1String(n);
-    return out;
+    return namesWhere(names, [](const char*) { return true; });
 }
 
 int count(const QStringList& list, const QString& item) { return int(list.count(item)); }
