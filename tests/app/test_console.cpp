@@ -231,12 +231,8 @@ private slots:
     void stationLockStaysUntilRestart()
     {
         QTemporaryDir dir;
-        const auto useDir = [&dir] {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        };
         {
-            Bench bench;
-            useDir();
+            Bench bench({}, dir.path());
             TForm1& form = startClean(bench);
             type(bench, QStringLiteral("skavendor yes"));
             QVERIFY(form.messplatzMode);
@@ -253,8 +249,7 @@ private slots:
             QVERIFY(!bench.widget("cbFA")->isEnabled());
             QVERIFY(!bench.widget("cbTempKomp")->isEnabled());
         }
-        Bench bench;
-        useDir();
+        Bench bench({}, dir.path());
         bench.start();
         for (const char* name : kLockHidden)
             QVERIFY2(shown(bench, name), name);

@@ -142,12 +142,8 @@ private slots:
     void portIdAboveTwoToThe31SurvivesARestart()
     {
         QTemporaryDir dir;
-        const auto useDir = [&dir] {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        };
         {
-            Bench bench;
-            useDir();
+            Bench bench({}, dir.path());
             TForm1& form = bench.start();
             linkState().portId = 0xDEADBEEFu;
             form.FormClose();
@@ -157,8 +153,7 @@ private slots:
             s->value(QStringLiteral("ComPort")).toInt(&ok);
             QVERIFY(ok);
         }
-        Bench bench;
-        useDir();
+        Bench bench({}, dir.path());
         bench.start();
         QCOMPARE(linkState().portId, 0xDEADBEEFu);
     }

@@ -18,12 +18,13 @@ QString hexBytes(const std::vector<uint8_t>& bytes)
 
 Bench::Bench() : Bench(Options{}) {}
 
-Bench::Bench(Options options) : options_(options)
+Bench::Bench(Options options, const QString& storeDir) : options_(options)
 {
     static const bool translated = (setupTranslation(), true);
     Q_UNUSED(translated);
     setClock(&clock);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       storeDir.isEmpty() ? store.path() : storeDir);
     sensor = std::make_shared<sim::Sensor>();
     backend = std::make_shared<SimBackend>(sensor);
     if (options_.configurationMode)

@@ -20,7 +20,8 @@ public:
         bool show = false;             // show the window (runs the adapter search)
     };
     Bench();
-    explicit Bench(Options options);
+    // storeDir: a preference store folder kept across benches (a restart); the bench's own if empty.
+    explicit Bench(Options options, const QString& storeDir = QString());
     ~Bench();
 
     // Creates the main window (after the test has prepared the store or the sensor).
