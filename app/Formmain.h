@@ -140,6 +140,7 @@ public:
     void CheckOutputFrequency();
     int levelValue() const;
     void setLevelValue(int v);
+    void settleLevelBounds();        // the level bar's bounds for the hysteresis and references shown
     void bbSaveClick();
     void bbLoadClick();
     void bbStoreReferenzClick();

@@ -23,6 +23,15 @@ bool setUpDown(UpDown* ud, int value)
 int clampTo(const UpDown* ud, int value) { return std::clamp(value, ud->minimum(), ud->maximum()); }
 } // namespace
 
+void TForm1::settleLevelBounds()
+{
+    QSlider* bar = ui->tbLevel;
+    const TrackBarState settled =
+        settledLevelBounds(ui->udHysterese->position(), ui->udRef0->position(), ui->udRef1->position(),
+                           {bar->minimum(), bar->maximum(), bar->value()});
+    bar->setRange(settled.min, settled.max);
+}
+
 void TForm1::SetFormA(int)
 {
     ui->udFrequenzOn->setPosition(setup[kFrequencyOn]);
@@ -53,18 +62,14 @@ void TForm1::SetFormA(int)
     const int levelMax = setup[kLevelMax];
     ui->lblMax->setText(QString::number(levelMax));
     ui->lblMin->setText(QString::number(levelMin));
-    // Put the bar's bounds where the level computation below will put them before placing the
-    // level: placed within the old bounds, the level would shift when they move, and the window
-    // would show (and later send) other switching levels than the sensor holds.
-    {
-        QSlider* bar = ui->tbLevel;
-        const LevelWindow w = computeLevelWindow(clampTo(ui->udHysterese, levelMax - levelMin), ref0, ref1,
-                                                 {bar->minimum(), bar->maximum(), bar->value()});
-        bar->setRange(w.bar.min, w.bar.max);
-    }
+    // The bar's change handler recomputes the level window from the hysteresis up-down and the
+    // bar's bounds. Both must already be the new ones when the level is placed: judged with the
+    // previous hysteresis, or placed within the previous bounds, the level would be pulled to
+    // another place, and the window would show (and later send) other levels than it was given.
+    ui->udHysterese->setPosition(levelMax - levelMin);
+    settleLevelBounds();
     // The track bar keeps its position within its range; a change runs its change handler.
     setLevelValue(levelMidpoint(levelMin, levelMax));
-    ui->udHysterese->setPosition(levelMax - levelMin);
     udHystereseClick();
 
     ui->udOffset->setPosition(setup[kOffset]);

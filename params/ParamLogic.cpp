@@ -60,6 +60,17 @@ LevelWindow computeLevelWindow(int hysteresis, int ref0, int ref1, const TrackBa
     return w;
 }
 
+TrackBarState settledLevelBounds(int hysteresis, int ref0, int ref1, TrackBarState current)
+{
+    for (int step = 0; step < 3; ++step) {
+        const LevelWindow w = computeLevelWindow(hysteresis, ref0, ref1, current);
+        if (w.bar.min == current.min && w.bar.max == current.max)
+            break;
+        current = w.bar;
+    }
+    return current;
+}
+
 int levelMidpoint(int levelMin, int levelMax)
 {
     return ((levelMax - levelMin) >> 1) + levelMin;

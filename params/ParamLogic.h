@@ -37,6 +37,10 @@ int positionForLevel(const TrackBarState& bar, int level);
 int clampPosition(const TrackBarState& bar, int position);
 // New bounds ref0 + h and ref1 - h; a bound that would empty the range is not applied.
 LevelWindow computeLevelWindow(int hysteresis, int ref0, int ref1, const TrackBarState& current);
+// The bounds the level window comes to rest at when it is recomputed until nothing moves: a window
+// that lies wholly beside the current one needs two steps, since a bound that would empty the range
+// waits for the other one to move first.
+TrackBarState settledLevelBounds(int hysteresis, int ref0, int ref1, TrackBarState current);
 // Centre of the two switching levels: (max - min) halved by arithmetic shift, plus min.
 int levelMidpoint(int levelMin, int levelMax);
 
