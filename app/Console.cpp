@@ -9,7 +9,7 @@
 #include "eeprom/Unit2.h"
 #include "ui_Formmain.h"
 
-void storeModeValue(const char* name, bool on);
+bool storeModeValue(const char* name, bool on);
 
 void TForm1::setExpertControlsVisible(bool visible)
 {

@@ -1,7 +1,10 @@
 // The per-user preferences: port, chart view, service modes, reference line width, parameter set.
 #include <QSettings>
 
+#include "app/Format.h"
 #include "app/Formmain.h"
+#include "app/Services.h"
+#include "app/Translate.h"
 #include "chart/SignalChart.h"
 #include "params/UpDown.h"
 #include "ui_Formmain.h"
@@ -25,6 +28,18 @@ bool readInt(const QSettings& s, const char* name, int& out)
         return false;
     out = static_cast<int>(static_cast<uint32_t>(n));
     return true;
+}
+
+// Writes what the store holds in memory; a store that cannot be written reaches the error display,
+// so the operator knows that the values will be gone at the next start.
+bool flush(QSettings& s)
+{
+    s.sync();
+    if (s.status() == QSettings::NoError)
+        return true;
+    const QString reason = QStringLiteral("the preferences cannot be stored in %1").arg(s.fileName());
+    services().showError(Form1(), format(_("Fehler: %s"), reason.toUtf8().constData()));
+    return false;
 }
 } // namespace
 
@@ -87,13 +102,13 @@ void TForm1::SavePreferences()
     for (int i = 0; i < 12; ++i)
         s.setValue(QStringLiteral("Setup%1").arg(i), static_cast<int>(setup[static_cast<size_t>(i)]));
     s.setValue(QStringLiteral("Referenzlinie"), ui->udLineReferenz->position());
-    s.sync();
+    flush(s);
 }
 
 // The console stores each mode at the moment it changes.
-void storeModeValue(const char* name, bool on)
+bool storeModeValue(const char* name, bool on)
 {
     QSettings s = store();
     s.setValue(QLatin1String(name), on ? 1 : 0);
-    s.sync();
+    return flush(s);
 }

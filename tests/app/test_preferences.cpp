@@ -2,6 +2,7 @@
 // leaves in it.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -340,6 +341,26 @@ private slots:
         put({{QStringLiteral("Setup%1").arg(index), value}});
         bench.start();
         QCOMPARE(bench.w<QLineEdit>(qPrintable(edit))->text(), text);
+    }
+
+    void storeThatCannotBeWrittenReachesTheErrorDisplay()
+    {
+        // A folder where the store's file belongs: nothing can be written there, not even by root.
+        Bench bench;
+        QVERIFY(QDir(bench.store.path()).mkpath(QStringLiteral("Velmar/Tarvo.conf")));
+        TForm1& form = bench.start();
+        // The console still switches the mode for this run and says so, and the error is shown.
+        QTest::keyClicks(bench.w<QPlainTextEdit>("Memo1"), QStringLiteral("tolvest no"));
+        QTest::keyClick(bench.w<QPlainTextEdit>("Memo1"), Qt::Key_Return);
+        QCOMPARE(bench.log().value(0), QStringLiteral("Warning references were deactivated!"));
+        QVERIFY(!form.warningMode);
+        QCOMPARE(bench.services.errors.size(), 1);
+        QVERIFY2(bench.services.errors[0].startsWith(QStringLiteral("Error: the preferences cannot be stored in ")),
+                 qPrintable(bench.services.errors[0]));
+        // Closing loses the working values: the operator is told, and the window still closes.
+        QVERIFY(form.close());
+        QCOMPARE(bench.services.errors.size(), 2);
+        QCOMPARE(bench.services.errors[1], bench.services.errors[0]);
     }
 };
 
