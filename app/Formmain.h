@@ -83,6 +83,7 @@ public:
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
     void cbComChange();
+    void cbComActivated(int index); // the user picked an item: a change only for another adapter
     void bbConnectClick();
     void bbDisconnectClick();
     void setPortBoxColour(bool opened);

@@ -65,7 +65,7 @@ void TForm1::connectHandlers()
     connect(ui->bbReadEEprom, &QPushButton::clicked, this, [this] { bbReadEEpromClick(); });
     // link/
     connect(ui->bbSearchCom, &QPushButton::clicked, this, [this] { bbSearchComClick(); });
-    connect(ui->cbCom, &QComboBox::activated, this, [this] { cbComChange(); });
+    connect(ui->cbCom, &QComboBox::activated, this, [this](int index) { cbComActivated(index); });
     connect(ui->bbConnect, &QPushButton::clicked, this, [this] { bbConnectClick(); });
     connect(ui->bbDisconnect, &QPushButton::clicked, this, [this] { bbDisconnectClick(); });
     // device/

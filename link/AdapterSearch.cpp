@@ -40,6 +40,28 @@ void TForm1::bbSearchComClick()
         w->setEnabled(any);
 }
 
+namespace {
+// The port ID an item of the adapter box names, read like strtoul: leading blanks skipped, too large
+// a number gives the largest one.
+uint32_t portIdOfItem(const QString& item)
+{
+    const QString text = item.trimmed();
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (ok)
+        return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                            : static_cast<uint32_t>(value);
+    return text.isEmpty() || !text[0].isDigit() ? 0u : std::numeric_limits<uint32_t>::max();
+}
+} // namespace
+
+void TForm1::cbComActivated(int index)
+{
+    // Picking the adapter that is already selected leaves it open.
+    if (portIdOfItem(ui->cbCom->itemText(index)) != linkState().portId)
+        cbComChange();
+}
+
 void TForm1::cbComChange()
 {
     LinkState& link = linkState();
@@ -49,13 +71,5 @@ void TForm1::cbComChange()
     }
     if (ui->cbCom->currentIndex() < 0)
         return;
-    // Read like strtoul: leading blanks skipped, too large a number gives the largest one.
-    const QString text = ui->cbCom->currentText().trimmed();
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok);
-    if (ok)
-        link.portId = value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                   : static_cast<uint32_t>(value);
-    else
-        link.portId = text.isEmpty() || !text[0].isDigit() ? 0u : std::numeric_limits<uint32_t>::max();
+    link.portId = portIdOfItem(ui->cbCom->currentText());
 }

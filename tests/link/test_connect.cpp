@@ -62,8 +62,13 @@ private slots:
         QVERIFY(bench.form().ensurePort());
         QVERIFY(bench.backend->isOpen());
         auto* cb = bench.w<QComboBox>("cbCom");
-        cb->setCurrentIndex(1);
-        bench.form().cbComChange();
+        // Picking the adapter that is already selected leaves it open.
+        emit cb->activated(0);
+        QVERIFY(bench.backend->isOpen());
+        QVERIFY(linkState().handle != nullptr);
+        // Another one closes it; the next device operation opens the new one.
+        QTest::keyClick(cb, Qt::Key_Down);
+        QCOMPARE(cb->currentIndex(), 1);
         QVERIFY(!bench.backend->isOpen());
         QVERIFY(linkState().handle == nullptr);
         QCOMPARE(linkState().portId, 4242u);
