@@ -398,6 +398,13 @@ private slots:
         QVERIFY(bench.logFrom(QStringLiteral("---------Grafik--------")).isEmpty());
         QVERIFY(!bench.log().contains(QStringLiteral("0 - %1").arg(form.curve[0])));
     }
+
+    void logAlwaysShowsItsScrollBar()
+    {
+        Bench bench;
+        startClean(bench);
+        QCOMPARE(memo(bench)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
 };
 
 QTEST_MAIN(TestConsole)
