@@ -1,5 +1,6 @@
 #include "link/Ft.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "link/Clock.h"
@@ -34,6 +35,14 @@ int enumerate(int capacity, Accepted* out)
     return found;
 }
 } // namespace
+
+int64_t drainDeadlineMs(uint32_t queuedBytes, int baud)
+{
+    // Ten bit times a byte (start, eight data bits, stop), rounded up, and a margin for the adapter.
+    const int64_t bits = int64_t(queuedBytes) * 10;
+    const int64_t rate = baud > 0 ? baud : kBaud;
+    return (bits * 1000 + rate - 1) / rate + kDrainMarginMs;
+}
 
 LinkState& linkState()
 {
@@ -77,13 +86,22 @@ int FtClosePort(FtHandle handle)
 {
     if (!handle)
         return kFtFailure;
-    // Let the last request reach the sensor before the adapter is released.
+    // Let the last request reach the sensor before the adapter is released, but never wait longer
+    // than the queued bytes take on the line: a queue that does not drain must not hang the program.
+    Clock& clock = theClock();
+    const int64_t start = clock.nowMs();
+    uint32_t mostQueued = 0;
     for (;;) {
         uint32_t rx = 0, tx = 0, events = 0;
         if (handle->getStatus(rx, tx, events) != kFtOk || tx == 0)
             break;
+        mostQueued = std::max(mostQueued, tx);
+        const int64_t now = clock.nowMs();
+        if (now >= start + drainDeadlineMs(mostQueued, kBaud))
+            break;
+        clock.waitUntil(now + 1);
     }
-    theClock().sleepMs(150);
+    clock.sleepMs(150);
     const int status = handle->close();
     delete handle;
     return status;

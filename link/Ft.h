@@ -12,6 +12,8 @@ constexpr int kBaud = 2400;
 constexpr int kReadTimeoutMs = 1500;
 constexpr int kListCapacity = 50;
 constexpr int kOpenCapacity = 20;
+// Closing waits for the transmit queue at most its bytes' line time plus this margin.
+constexpr int kDrainMarginMs = 100;
 
 // The one open adapter (null when none) and the selected adapter's port ID.
 struct LinkState {
@@ -23,6 +25,8 @@ LinkState& linkState();
 int FtListPorts(int capacity, uint32_t* portIds);
 FtHandle FtOpenPort(uint32_t portId, int baud);
 int FtClosePort(FtHandle handle);
+// How long closing waits for this many queued bytes to leave at the baud rate.
+int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
 int FtWrite(FtHandle handle, const uint8_t* bytes, int count);
 int FtRead(FtHandle handle, uint8_t* buffer, int count);
 int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select);

@@ -316,7 +316,31 @@ private slots:
         QCOMPARE(bus->script.statusQueries, 4);
         QCOMPARE(clk.waits().size(), size_t(1));
         QCOMPARE(clk.waits()[0].ms, 150);
-        QCOMPARE(bus->script.closedAtMs, t0 + 150);
+        // A millisecond between the queries that still found bytes queued, then the 150 ms.
+        QCOMPARE(bus->script.closedAtMs, t0 + 3 + 150);
+    }
+
+    void closeGivesUpOnAQueueThatNeverDrains_data()
+    {
+        QTest::addColumn<uint32_t>("queued");
+        QTest::addColumn<int>("deadline");
+        // 10 bit times a byte at 2400 baud, rounded up, plus the margin.
+        QTest::newRow("one byte") << 1u << 5 + kDrainMarginMs;
+        QTest::newRow("a read-all request") << 3u << 13 + kDrainMarginMs;
+        QTest::newRow("a firmware block") << 67u << 280 + kDrainMarginMs;
+    }
+    void closeGivesUpOnAQueueThatNeverDrains()
+    {
+        QFETCH(uint32_t, queued);
+        QFETCH(int, deadline);
+        QCOMPARE(drainDeadlineMs(queued, 2400), int64_t(deadline));
+        FtHandle h = openOne();
+        QVERIFY(h);
+        bus->script.txCounts.assign(100000, queued);
+        const int64_t t0 = theClock().nowMs();
+        QCOMPARE(FtClosePort(h), kFtOk);
+        QCOMPARE(bus->script.closedAtMs, t0 + deadline + 150);
+        QCOMPARE(clk.waits().size(), size_t(1)); // the pauses between queries are no fixed waits
     }
 
     void closeStopsDrainingOnStatusFailure()
