@@ -1,5 +1,7 @@
 #include "link/FtdiBackend.h"
 
+#include <algorithm>
+
 #include <ftdi.h>
 #include <libusb.h>
 
@@ -8,6 +10,8 @@
 
 namespace {
 constexpr uint16_t kFtdiVendor = 0x0403;
+// Line status (high byte of the modem status libftdi1 returns): the transmitter is empty.
+constexpr unsigned short kLineStatusTransmitterEmpty = 0x4000;
 // The composite asks for the count before each device; one USB scan serves a whole listing.
 constexpr auto kScanReuse = std::chrono::milliseconds(300);
 
@@ -88,11 +92,21 @@ public:
     }
     int getStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) override
     {
-        // libftdi1 cannot ask the chip for its queues; writes return once the data left the host.
+        // A write returns once its bytes reached the chip; whether the chip has sent them all
+        // shows in its line status ("transmitter empty", as the kernel's serial driver drains
+        // on close). The chip gives no count: what was written since it was last seen empty
+        // stands for it. The receive side is read as it arrives, nothing waits in a queue.
         rxQueue = 0;
         txQueue = 0;
         events = 0;
-        return ctx_ ? kFtOk : kFtFailure;
+        unsigned short status = 0;
+        if (!ctx_ || ftdi_poll_modem_status(ctx_, &status) < 0)
+            return kFtFailure;
+        if (status & kLineStatusTransmitterEmpty)
+            unsent_ = 0;
+        else
+            txQueue = std::max<uint32_t>(unsent_, 1);
+        return kFtOk;
     }
     int write(const uint8_t* data, int count, int& written) override
     {
@@ -103,6 +117,7 @@ public:
         if (n < 0)
             return kFtFailure;
         written = n;
+        unsent_ += static_cast<uint32_t>(n);
         return kFtOk;
     }
     int read(uint8_t* buffer, int count, int& received) override
@@ -162,6 +177,7 @@ private:
     int ok(int r) const { return ctx_ && r >= 0 ? kFtOk : kFtFailure; }
     ftdi_context* ctx_;
     int readTimeoutMs_ = 1500;
+    uint32_t unsent_ = 0;  // bytes written since the chip last reported its transmitter empty
 };
 } // namespace
 
