@@ -51,7 +51,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     Timer1.setEnabled(false);
-    setPortOpenListener(nullptr);
+    session_.setObserver(nullptr);
     if (g_form1 == this)
         g_form1 = nullptr;
     delete ui;
@@ -74,11 +74,7 @@ void TForm1::FormClose()
     comPortIndex = ui->cbCom->currentIndex();
     set_var(0);
     SavePreferences();
-    LinkState& link = linkState();
-    if (link.handle) {
-        FtClosePort(link.handle);
-        link.handle = nullptr;
-    }
+    session_.close();
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -139,9 +135,4 @@ void TForm1::setPortBoxColour(bool opened)
     setBackground(ui->cbCom, winColour(opened ? kColourLime : kColourRed));
 }
 
-bool TForm1::ensurePort()
-{
-    LinkState& link = linkState();
-    EnsurePortOpen(link.handle, link.portId, kBaud);
-    return link.handle != nullptr;
-}
+void TForm1::adapterOpened(bool ok) { setPortBoxColour(ok); }

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/MessageLog.h"
 #include "device/CalibrationKinds.h"
 #include "link/Clock.h"
-#include "link/Ft.h"
+#include "session/Session.h"
 
 namespace Ui {
 class TForm1;
@@ -23,17 +24,19 @@ constexpr unsigned kColourRed = 0x0000FF;
 constexpr unsigned kColourYellow = 0x00FFFF;
 constexpr unsigned kColourBlue = 0xFF0000;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public MessageLog, private SessionObserver {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The selected adapter and every exchange with the sensor behind it.
+    Session& session() { return session_; }
+
     Ui::TForm1* ui;
     TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
 
     // ---- process-wide device state, owned by the main window ----
-    std::array<uint8_t, 256> rxBuf{};       // receive buffer: every echo and answer lands here
     std::array<uint8_t, 12> setup{};        // the parameter set
     std::array<uint8_t, 255> curve{};       // signal curve of the last accepted block
     int curveLast = 0;
@@ -69,16 +72,13 @@ public:
     void bbReadEEpromClick();
     void LoadPreferences();
     void SavePreferences();
-    void log(const QString& line);   // appends one line to Memo1
-    void clearLog();
+    void log(const QString& line) override; // appends one line to Memo1
+    void clearLog() override;
     QString logText() const;
     void setExpertControlsVisible(bool visible);
     void applyMessplatzLock();
     // Asks the confirmation question in Warning mode; true when the command may go on.
     bool confirmDeviceChange(const char* question);
-    int TraceSend(const QString& label, FtHandle handle, const uint8_t* bytes, int count);
-    int TraceReceivePair(const QString& label, FtHandle handle, uint8_t first, uint8_t second);
-    int TraceReceiveByte(const QString& label, FtHandle handle, uint8_t& expected);
 
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
@@ -87,8 +87,6 @@ public:
     void bbConnectClick();
     void bbDisconnectClick();
     void setPortBoxColour(bool opened);
-    // EnsurePortOpen on the program's handle with the selected port ID; true when a handle is open.
-    bool ensurePort();
 
     // ---- device/: read-all, send, version, live query, calibration ----
     bool bbReadClick();
@@ -109,9 +107,7 @@ public:
     void bInfoClick();
     void bStoreRefClick();
     void runCalibration(const CalibrationKind& kind, QWidget* button);
-    void logNoAnswer();              // separator line and "no answer"
-    bool eepromRead(uint8_t address, uint8_t& value);   // echo, 250 ms, two equal bytes
-    void eepromWrite(uint8_t address, uint8_t value);   // frame and its echo
+    void logNoAnswer() override;     // separator line and "no answer"
 
     // ---- chart/ ----
     void DrawChart(const uint8_t* curveData, const uint8_t* refData, int last, uint8_t lower,
@@ -149,7 +145,6 @@ public:
 
     // ---- update/ ----
     void bbUpdateClick();
-    void programBlocks(FtHandle handle, const FirmwareImage& image);
 
     // File dialogs: filters as the window carries them ("Text|*.ext"), translated with the form.
     QString dlgSaveFilter, dlgOpenFilter, dlgSaveRefFilter, dlgOpenRefFilter, dlgOpenHexFilter;
@@ -162,7 +157,34 @@ protected:
 private:
     void setupControls();
     void connectHandlers();
-    void distributeBlock();
+    void distributeBlock(const uint8_t* block);
+    void presentProgramming(const ProgramResult& result);
+
+    // What the session tells while it talks to the sensor, in the window's words.
+    void adapterOpened(bool ok) override;
+    void lineSequenceStarted() override;
+    void lineSequenceFinished() override;
+    void readAllStarting(ReadPurpose purpose) override;
+    void blockArrived(const uint8_t* block) override;
+    void blockAccepted(const uint8_t* block) override;
+    void readAttemptFinished(int attempt, bool accepted) override;
+    void readAllFinished(const ReadAllResult& result) override;
+    void sendPassStarting(int pass) override;
+    void parameterWritten(int index) override;
+    void verifying() override;
+    void verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference) override;
+    void calibrationJudged(const CalibrationReply& reply) override;
+    void temperatureOffsetChecked(bool matches) override;
+    void calibrationDateReading() override;
+    void calibrationDateRead(const CalibrationDate& date) override;
+    void calibrationDateWritten(const CalibrationDate& date) override;
+    void bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length) override;
+    void programmingStarted(int blockCount) override;
+    void blockStarting(int block, int blockCount) override;
+    void blockAnswered(int block, bool programmed) override;
+
+    Session session_;
+    const CalibrationKind* calibrating_ = nullptr; // the calibration command running now
 };
 
 // The one main window of the process (set by its constructor).

@@ -47,7 +47,7 @@ void TForm1::LoadPreferences()
 {
     QSettings s = store();
     int v = 0;
-    linkState().portId = readInt(s, "ComPort", v) ? static_cast<uint32_t>(v) : 1u;
+    session_.setPortId(readInt(s, "ComPort", v) ? static_cast<uint32_t>(v) : 1u);
     comPortIndex = readInt(s, "ComPortIndex", v) ? v : 0;
     if (readInt(s, "View3D", v)) {
         ui->Chart1->setView3D(v != 0);
@@ -96,7 +96,7 @@ void TForm1::SavePreferences()
 {
     QSettings s = store();
     // The port ID's 32 bits as one 32-bit integer, like every other value of the store.
-    s.setValue(QStringLiteral("ComPort"), static_cast<int>(linkState().portId));
+    s.setValue(QStringLiteral("ComPort"), static_cast<int>(session_.portId()));
     s.setValue(QStringLiteral("ComPortIndex"), comPortIndex);
     s.setValue(QStringLiteral("View3D"), ui->Chart1->view3D() ? 1 : 0);
     for (int i = 0; i < 12; ++i)

@@ -56,7 +56,7 @@ void TForm1::setupControls()
 
     ui->Memo1->installEventFilter(this);
     ui->Memo1->viewport()->installEventFilter(this);
-    setPortOpenListener([this](bool opened) { setPortBoxColour(opened); });
+    session_.setObserver(this);
 }
 
 void TForm1::connectHandlers()

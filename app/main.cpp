@@ -57,11 +57,7 @@ int grabMainWindow(TForm1& form, const QString& file)
     QApplication::processEvents();
     const QPixmap picture = form.grab();
     // The run ends without closing the window: the adapter is let go here, preferences stay as they were.
-    LinkState& link = linkState();
-    if (link.handle) {
-        FtClosePort(link.handle);
-        link.handle = nullptr;
-    }
+    form.session().close();
     if (!picture.save(file, "PNG")) {
         print(stderr, QStringLiteral("Cannot write the picture to %1\n").arg(file));
         return 1;
@@ -103,7 +99,7 @@ int main(int argc, char** argv)
         // The constructor reads the preferences, fills the controls and translates the window.
         auto form = std::make_unique<TForm1>();
         // Owned by the main window; hidden until the EEPROM button shows it, never translated.
-        form->Form2 = new TForm2(form.get());
+        form->Form2 = new TForm2(form.get(), *form, form->session());
 
         form->show();
         if (!options.screenshot.isEmpty()) {

@@ -38,14 +38,13 @@ void BM_ProgramFullImage(benchmark::State& state)
         bench.backend->clearWire();
         bench.sensor->clearFrames();
         bench.clock.clearWaits();
-        FtHandle handle = FtOpenPort(linkState().portId, kBaud);
         state.ResumeTiming();
 
-        form.programBlocks(handle, image);
+        // The window hears every block and shows it, as during a real update.
+        const ProgramResult result = form.session().programImage(image);
 
         state.PauseTiming();
-        FtClosePort(handle);
-        if (bench.log().value(0) != QStringLiteral("Programming successfully!")) {
+        if (result.status != ProgramResult::Status::Programmed) {
             state.SkipWithError("the update did not succeed");
             break;
         }

@@ -17,41 +17,34 @@ void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
         return;
     ExchangeGuard busy(this, button);
     log(_(kind.progress));
-
-    if (!ensurePort()) {
+    calibrating_ = &kind;
+    const CalibrationResult result = session_.calibrate(kind.selector, ui->cbOriginal->isChecked());
+    calibrating_ = nullptr;
+    if (!result.adapter)
         logNoAnswer();
-    } else {
-        FtHandle h = linkState().handle;
-        const auto request = requestFrame(kind.selector, kCmdCalibrate);
-        FtWrite(h, request.data(), 3);
-        FtRead(h, rxBuf.data(), 3); // the echo
-        theClock().sleepMs(kCalibrationReplyWaitMs);
-        const int got = FtRead(h, rxBuf.data(), kCalibrationReplySize);
-        const CalibrationReply reply = judgeCalibrationReply(rxBuf.data(), got);
-        switch (reply.outcome) {
-        case CalibrationOutcome::TransferError:
-            log(QString::fromLatin1(kSeparator71));
-            log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
-            services().beep(kBeepExclamation);
-            break;
-        case CalibrationOutcome::Calibrated:
-            log(format(_("Abgleich OK -> %d"), int(reply.value)));
-            // Shows the new values while the window is still locked.
-            quiet = true;
-            bbReadClick();
-            break;
-        case CalibrationOutcome::DifferenceTooSmall:
-            log(format(_(kind.statusOne), int(reply.value)));
-            break;
-        case CalibrationOutcome::Other:
-            break;
-        }
-    }
-
-    FtPurge(linkState().handle, kPurgeRx | kPurgeTx);
-    theClock().sleepMs(kCalibrationSettleMs);
     if (kind.quietAtEnd)
         quiet = true;
+}
+
+void TForm1::calibrationJudged(const CalibrationReply& reply)
+{
+    switch (reply.outcome) {
+    case CalibrationOutcome::TransferError:
+        log(QString::fromLatin1(kSeparator71));
+        log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+        services().beep(kBeepExclamation);
+        break;
+    case CalibrationOutcome::Calibrated:
+        // The refresh read that follows shows the new values while the window is still locked.
+        log(format(_("Abgleich OK -> %d"), int(reply.value)));
+        break;
+    case CalibrationOutcome::DifferenceTooSmall:
+        if (calibrating_)
+            log(format(_(calibrating_->statusOne), int(reply.value)));
+        break;
+    case CalibrationOutcome::Other:
+        break;
+    }
 }
 
 void TForm1::bbAbgleichMaxClick() { runCalibration(kTeachLevelMax, ui->bbAbgleichMax); }

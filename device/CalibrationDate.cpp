@@ -1,9 +1,6 @@
 #include "device/CalibrationDate.h"
 
-const InfoCounter kInfoCounters[kInfoCounterCount] = {
-    {0xFE, "Temperaturabgleich: %d"}, {0xFF, "Update: %d"},         {0xFC, "AutoTeach Ok: %d"},
-    {0xFD, "AutoTeach Fehler: %d"},   {0xFB, "AutoTeach Max: %d"},  {0xFA, "AutoTeach Min: %d"},
-};
+const uint8_t kInfoCounterAddresses[kInfoCounterCount] = {0xFE, 0xFF, 0xFC, 0xFD, 0xFB, 0xFA};
 
 bool dateMissing(const CalibrationDate& d)
 {

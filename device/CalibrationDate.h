@@ -29,10 +29,7 @@ CalibrationDate dateBytes(const QDate& date);
 // lblDatum: "6.12.26", no leading zeros; "??.??.??" when a byte is missing.
 QString dateLabelText(const CalibrationDate& d);
 
-// One line of the device information: the counter's EEPROM address and its German line.
-struct InfoCounter {
-    uint8_t address;
-    const char* line; // with %d for the value
-};
+// The counters the sensor keeps in its EEPROM, in the order the device information lists them:
+// temperature calibrations, updates, teaches that succeeded, failed, set the maximum, the minimum.
 constexpr int kInfoCounterCount = 6;
-extern const InfoCounter kInfoCounters[kInfoCounterCount]; // in the order they are listed
+extern const uint8_t kInfoCounterAddresses[kInfoCounterCount];

@@ -13,51 +13,56 @@
 #include "app/Services.h"
 #include "app/Translate.h"
 #include "device/DeviceBlock.h"
-#include "device/Frame.h"
 #include "params/ParamLogic.h"
 #include "ui_Formmain.h"
 
 bool TForm1::bbReadClick()
 {
+    return session_.readAll(ui->cbOriginal->isChecked()).accepted;
+}
+
+void TForm1::readAllStarting(ReadPurpose purpose)
+{
+    // The read-back of sent settings changes nothing on screen; a refresh after a calibration
+    // shows the sensor's values without the "read" message.
+    if (purpose == ReadPurpose::Verification) {
+        quiet = true;
+        verifyOnly = true;
+    } else if (purpose == ReadPurpose::Refresh) {
+        quiet = true;
+    }
     ui->bbRead->setEnabled(false);
     readSuccess = false;
     services().processEvents();
-    ensurePort();
+}
 
-    int failed = 0;
-    while (!readSuccess && failed < 3) {
-        FtHandle h = linkState().handle;
-        if (h) {
-            const auto request = readAllFrame(ui->cbOriginal->isChecked());
-            FtWrite(h, request.data(), 3);
-            FtRead(h, rxBuf.data(), 3); // the echo
-        }
-        const int got = FtRead(h, rxBuf.data(), kBlockSize);
-        if (got == kBlockSize) {
-            if (dataOutput1) {
-                clearLog();
-                for (int i = 0; i < kBlockChecksum; ++i)
-                    log(format(QStringLiteral("%d -> %d"), i, int(rxBuf[static_cast<size_t>(i)])));
-            }
-            if (blockChecksumOk(rxBuf.data())) {
-                setBackground(ui->gbDongle, winColour(kColourLime));
-                if (!verifyOnly)
-                    distributeBlock();
-                quiet = false;
-                verifyOnly = false;
-                readSuccess = true;
-            }
-        }
-        if (!readSuccess)
-            ++failed;
-        FtPurge(h, kPurgeRx | kPurgeTx);
-        ui->bbRead->setEnabled(true);
-    }
+void TForm1::blockArrived(const uint8_t* block)
+{
+    if (!dataOutput1)
+        return;
+    clearLog();
+    for (int i = 0; i < kBlockChecksum; ++i)
+        log(format(QStringLiteral("%d -> %d"), i, int(block[i])));
+}
 
-    if (readSuccess) {
+void TForm1::blockAccepted(const uint8_t* block)
+{
+    setBackground(ui->gbDongle, winColour(kColourLime));
+    if (!verifyOnly)
+        distributeBlock(block);
+    quiet = false;
+    verifyOnly = false;
+    readSuccess = true;
+}
+
+void TForm1::readAttemptFinished(int, bool) { ui->bbRead->setEnabled(true); }
+
+void TForm1::readAllFinished(const ReadAllResult& result)
+{
+    if (result.accepted) {
         if (ui->sbAbfrage->isChecked())
             Timer1.setEnabled(true);
-        return true;
+        return;
     }
     logNoAnswer();
     log(_("Möglicherweise falsche Version"));
@@ -67,12 +72,10 @@ bool TForm1::bbReadClick()
     Timer1.setEnabled(false);
     // Up without running the button's click handler.
     ui->sbAbfrage->setChecked(false);
-    return false;
 }
 
-void TForm1::distributeBlock()
+void TForm1::distributeBlock(const uint8_t* block)
 {
-    const uint8_t* block = rxBuf.data();
     std::copy_n(block, kParamCount, setup.begin());
     curveLast = assembleCurve(block, curve.data());
 

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
 #include "device/DeviceBlock.h"
-#include "device/Frame.h"
 #include "device/Versions.h"
 #include "params/ParamLogic.h"
 #include "params/UpDown.h"
@@ -36,71 +36,59 @@ void TForm1::bbSendClick()
 {
     if (!confirmDeviceChange("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"))
         return;
-    ensurePort();
+    const SendResult result = session_.sendSettings(
+        [this] {
+            set_var(0);
+            return setup;
+        },
+        rememberedHwId, ui->cbOriginal->isChecked());
 
-    int passes = 0;
-    bool done = false;
-    bool noAdapter = false;
-    while (!done && passes < 3) {
-        clearLog();
-        log(_("Übertrage die Einstellungen..."));
-        ui->bbSend->setEnabled(false);
-        ui->pbAktiv->setMaximum(6);
-        ui->pbAktiv->setValue(0);
-        ui->pbAktiv->setVisible(true);
-        set_var(0);
-
-        FtHandle h = linkState().handle;
-        if (!h) {
-            // Nothing can be written: the pass fails, so the command still ends after three.
-            noAdapter = true;
-            ++passes;
-            continue;
-        }
-        for (int j = 0; j < kParamCount; ++j) {
-            const auto frame = requestFrame(setup[static_cast<size_t>(j)], static_cast<uint8_t>(j));
-            FtWrite(h, frame.data(), 3);
-            FtRead(h, rxBuf.data(), 3);
-            ui->pbAktiv->setValue(std::min(j, 6));
-        }
-        theClock().sleepMs(450);
-        log(_("Prüfe die Übertragung..."));
-        quiet = true;
-        verifyOnly = true;
-        bbReadClick();
-        if (!readSuccess) {
-            ++passes;
-            continue;
-        }
-        done = true;
-        if (dataOutput1)
-            clearLog();
-        const int diff = firstDifference(setup.data(), rxBuf.data(), rememberedHwId);
-        for (int j = 0; j < kParamCount; ++j) {
-            if (dataOutput1)
-                log(format(QStringLiteral("Send:%d - Read:%d"), int(setup[static_cast<size_t>(j)]),
-                           int(rxBuf[static_cast<size_t>(j)])));
-            if (j == diff) {
-                ++passes;
-                done = false;
-                break;
-            }
-        }
-    }
-
-    if (noAdapter && !done) {
+    switch (result.status) {
+    case SendResult::Status::NoAdapter:
         logNoAnswer();
         log(_("Fehler beim Übertragen der Einstellungen!"));
         services().beep(kBeepExclamation);
-    } else if (!readSuccess) {
+        break;
+    case SendResult::Status::ReadBackFailed:
         log(_("Fehler beim Auslesen der Einstellungen!"));
-    } else if (passes == 3) {
+        break;
+    case SendResult::Status::Mismatch:
         log(_("Fehler beim Übertragen der Einstellungen!"));
-    } else {
+        break;
+    case SendResult::Status::Transmitted:
         log(_("Die Einstellungen wurden übertragen!"));
         quiet = true;
         bbReadClick();
+        break;
     }
     ui->pbAktiv->setVisible(false);
     ui->bbSend->setEnabled(true);
+}
+
+void TForm1::sendPassStarting(int)
+{
+    clearLog();
+    log(_("Übertrage die Einstellungen..."));
+    ui->bbSend->setEnabled(false);
+    // Full from the sixth parameter on.
+    ui->pbAktiv->setMaximum(6);
+    ui->pbAktiv->setValue(0);
+    ui->pbAktiv->setVisible(true);
+}
+
+void TForm1::parameterWritten(int index) { ui->pbAktiv->setValue(std::min(index, 6)); }
+
+void TForm1::verifying() { log(_("Prüfe die Übertragung...")); }
+
+void TForm1::verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference)
+{
+    if (!dataOutput1)
+        return;
+    clearLog();
+    for (int j = 0; j < kParamCount; ++j) {
+        log(format(QStringLiteral("Send:%d - Read:%d"), int(sent[static_cast<size_t>(j)]),
+                   int(readBack[static_cast<size_t>(j)])));
+        if (j == firstDifference)
+            break;
+    }
 }

@@ -9,71 +9,15 @@
 #include "app/Services.h"
 #include "app/Translate.h"
 #include "device/CalibrationDate.h"
-#include "device/DeviceBlock.h"
 #include "device/ExchangeGuard.h"
-#include "device/Frame.h"
 #include "ui_Formmain.h"
 
 namespace {
-
-CalibrationDate readCalibrationDate(TForm1& f)
-{
-    CalibrationDate d;
-    if (!f.eepromRead(kAddrCalibrationDay, d.day))
-        d.day = kDateByteMissing;
-    if (!f.eepromRead(kAddrCalibrationMonth, d.month))
-        d.month = kDateByteMissing;
-    if (!f.eepromRead(kAddrCalibrationYear, d.year))
-        d.year = kDateByteMissing;
-    return d;
-}
-
-int16_t rawTemperatureOf(const std::array<uint8_t, 256>& block)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>((block[kBlockRawTemp] << 8) | block[kBlockRawTemp + 1]));
-}
-
-// Steps between locking the window and the final purge; returns early where the exchange stops.
-void calibrateAtReferenceTemperature(TForm1& f)
-{
-    f.quiet = true;
-    f.bbReadClick();
-    theClock().sleepMs(kEepromWriteGapMs);
-    if (!f.readSuccess || !f.ensurePort())
-        return;
-
-    const int16_t offset = newTemperatureOffset(rawTemperatureOf(f.rxBuf));
-    const uint8_t high = offsetHighByte(offset);
-    const uint8_t low = offsetLowByte(offset);
-    f.eepromWrite(kAddrTempOffsetHigh, high);
-    theClock().sleepMs(kEepromWriteGapMs);
-    f.eepromWrite(kAddrTempOffsetLow, low);
-
-    f.quiet = true;
-    f.bbReadClick();
-    theClock().sleepMs(kEepromWriteGapMs);
-    if (!f.readSuccess || f.rxBuf[kBlockTempOffset] != high || f.rxBuf[kBlockTempOffset + 1] != low)
-        f.log(_("FEHLER beim Abgleich !"));
-
-    uint8_t day = 0;
-    if (f.eepromRead(kAddrCalibrationDay, day)) {
-        if (day <= kLastValidDay) {
-            f.gbTempDblClick();
-        } else {
-            // First calibration of this sensor: its date is written once.
-            const CalibrationDate today = dateBytes(services().today());
-            f.eepromWrite(kAddrCalibrationDay, today.day);
-            theClock().sleepMs(kEepromWriteGapMs);
-            f.eepromWrite(kAddrCalibrationMonth, today.month);
-            theClock().sleepMs(kEepromWriteGapMs);
-            f.eepromWrite(kAddrCalibrationYear, today.year);
-            f.log(_("Datum geschrieben..."));
-            f.ui->lblDatum->setText(dateLabelText(today));
-        }
-    }
-    f.log(_("Abgleich OK"));
-}
-
+// Lines of the device information, in the order of the sensor's counters.
+constexpr const char* kInfoCounterLines[kInfoCounterCount] = {
+    "Temperaturabgleich: %d", "Update: %d", "AutoTeach Ok: %d", "AutoTeach Fehler: %d",
+    "AutoTeach Max: %d",      "AutoTeach Min: %d",
+};
 } // namespace
 
 void TForm1::bbTempAbgleichClick()
@@ -82,32 +26,49 @@ void TForm1::bbTempAbgleichClick()
         return;
     ExchangeGuard busy(this, ui->bbTempAbgleich);
     log(_("-> Referenztemperaturabgleich wird ausgeführt !"));
-    calibrateAtReferenceTemperature(*this);
-    FtPurge(linkState().handle, kPurgeRx | kPurgeTx);
+    const TemperatureCalibrationResult result =
+        session_.calibrateTemperature(services().today(), ui->cbOriginal->isChecked());
+    if (result.done)
+        log(_("Abgleich OK"));
 }
 
-void TForm1::gbTempDblClick()
+void TForm1::temperatureOffsetChecked(bool matches)
 {
-    if (!ensurePort())
-        return;
+    if (!matches)
+        log(_("FEHLER beim Abgleich !"));
+}
+
+void TForm1::calibrationDateReading()
+{
     ui->lblDatum->setEnabled(false);
     log(_("lese Datum..."));
-    ui->lblDatum->setText(dateLabelText(readCalibrationDate(*this)));
+}
+
+void TForm1::calibrationDateRead(const CalibrationDate& date)
+{
+    ui->lblDatum->setText(dateLabelText(date));
     ui->lblDatum->setEnabled(true);
 }
+
+void TForm1::calibrationDateWritten(const CalibrationDate& date)
+{
+    log(_("Datum geschrieben..."));
+    ui->lblDatum->setText(dateLabelText(date));
+}
+
+void TForm1::gbTempDblClick() { session_.readCalibrationDate(); }
 
 void TForm1::bInfoClick()
 {
     // Works on the handle as it is: without an adapter every read simply fails.
     clearLog();
-    const CalibrationDate d = readCalibrationDate(*this);
+    const DeviceInfo info = session_.readDeviceInfo();
+    const CalibrationDate& d = info.date;
     if (dateMissing(d))
         log(_("Nicht Temperaturkalibriert!"));
     else
         log(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
-    for (const InfoCounter& counter : kInfoCounters) {
-        uint8_t value = 0;
-        if (eepromRead(counter.address, value))
-            log(format(_(counter.line), int(value)));
-    }
+    for (int i = 0; i < kInfoCounterCount; ++i)
+        if (const auto& value = info.counters[static_cast<size_t>(i)])
+            log(format(_(kInfoCounterLines[i]), int(*value)));
 }

@@ -8,7 +8,6 @@
 #include "app/RadioGroup.h"
 #include "app/Services.h"
 #include "app/Translate.h"
-#include "device/Frame.h"
 #include "device/Versions.h"
 #include "ui_Formmain.h"
 
@@ -28,33 +27,33 @@ void TForm1::bbReadVersionClick()
 {
     ui->bbReadVersion->setEnabled(false);
     services().processEvents();
-    if (!ensurePort())
+    const VersionResult v = session_.readVersion();
+    switch (v.status) {
+    case VersionResult::Status::NoAdapter:
         return; // stays disabled until a search or connect enables it
-    FtHandle h = linkState().handle;
-    const auto request = requestFrame(kVersionData, kCmdVersion);
-    FtWrite(h, request.data(), 3);
-    FtRead(h, rxBuf.data(), 3);
-    const int got = FtRead(h, rxBuf.data(), kVersionReplySize);
-    if (got == kVersionReplySize && versionReplyOk(rxBuf.data())) {
-        ShowVersionInfo(rxBuf[0], rxBuf[1], rxBuf[2]);
+    case VersionResult::Status::Ok:
+        ShowVersionInfo(v.firmware, v.hardwareId, v.managerVersion);
         clearLog();
-        log(format(_("Gerät V%d.%d"), rxBuf[0] / 10, rxBuf[0] % 10));
-        if (managerCompatible(rxBuf[2]))
+        log(format(_("Gerät V%d.%d"), v.firmware / 10, v.firmware % 10));
+        if (managerCompatible(v.managerVersion))
             log(format(_("Manager-Software V%d.%d ist kompatibel"), kToolVersionMajor, kToolVersionMinor));
         else
-            log(format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"), rxBuf[2] / 10, rxBuf[2] % 10));
-    } else if (got == kVersionReplySize) {
+            log(format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"), v.managerVersion / 10,
+                       v.managerVersion % 10));
+        break;
+    case VersionResult::Status::BadCheck:
         log(QString(71, QLatin1Char('-')));
         log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
         ui->lblVersion->setText(QStringLiteral("V?.?"));
         ui->lblHWID->setText(QStringLiteral("HW?"));
         ui->lblWVer->setText(QStringLiteral("V?.?"));
         services().beep(kBeepExclamation);
-    } else {
+        break;
+    case VersionResult::Status::NoAnswer:
         logNoAnswer();
         ui->lblVersion->setText(QStringLiteral("V?.?"));
         ui->lblWVer->setText(QStringLiteral("V?.?"));
+        break;
     }
-    FtPurge(h, kPurgeRx | kPurgeTx);
     ui->bbReadVersion->setEnabled(true);
 }

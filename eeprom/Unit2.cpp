@@ -6,13 +6,12 @@
 #include <QScreen>
 
 #include "app/Accessibility.h"
-#include "app/Formmain.h"
 #include "ui_Unit2.h"
 
-TForm2::TForm2(TForm1* main)
-    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+TForm2::TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(new Ui::TForm2), main_(main)
+      ui(new Ui::TForm2), log_(log), eeprom_(eeprom)
 {
     ui->setupUi(this);
     // Fixed size: the window is as large as its controls need, no larger.

@@ -2,20 +2,20 @@
 // The EEPROM window: raw byte access to the sensor's EEPROM. Its texts stay German.
 #include <QDialog>
 
+class EepromAccess;
+class MessageLog;
 namespace Ui {
 class TForm2;
 }
-class TForm1;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    // The main window owns this window and carries the log and the receive buffer it uses.
-    explicit TForm2(TForm1* main);
+    // Lines go to the program's message log; the bytes come from the sensor through eeprom.
+    TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom);
     ~TForm2() override;
 
     Ui::TForm2* ui;
-    TForm1* mainForm() const { return main_; }
 
     void bWriteClick();
     void bReadClick();
@@ -23,5 +23,6 @@ public:
     void udAdrStartClick();
 
 private:
-    TForm1* main_;
+    MessageLog& log_;
+    EepromAccess& eeprom_;
 };

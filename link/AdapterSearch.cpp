@@ -11,11 +11,7 @@
 
 void TForm1::bbSearchComClick()
 {
-    LinkState& link = linkState();
-    if (link.handle) {
-        FtClosePort(link.handle);
-        link.handle = nullptr;
-    }
+    session_.close();
     uint32_t ids[kListCapacity];
     const int found = FtListPorts(kListCapacity, ids);
     log(_("------ Suche Ports ------"));
@@ -58,18 +54,14 @@ uint32_t portIdOfItem(const QString& item)
 void TForm1::cbComActivated(int index)
 {
     // Picking the adapter that is already selected leaves it open.
-    if (portIdOfItem(ui->cbCom->itemText(index)) != linkState().portId)
+    if (portIdOfItem(ui->cbCom->itemText(index)) != session_.portId())
         cbComChange();
 }
 
 void TForm1::cbComChange()
 {
-    LinkState& link = linkState();
-    if (link.handle) {
-        FtClosePort(link.handle);
-        link.handle = nullptr;
-    }
+    session_.close();
     if (ui->cbCom->currentIndex() < 0)
         return;
-    link.portId = portIdOfItem(ui->cbCom->currentText());
+    session_.selectAdapter(portIdOfItem(ui->cbCom->currentText()));
 }

@@ -8,43 +8,12 @@
 #include "app/Translate.h"
 #include "ui_Formmain.h"
 
-namespace {
-constexpr uint8_t kAllOutputs = 0x0F;
-constexpr uint8_t kLine3Low = 0x80;
-constexpr uint8_t kLine3High = 0x88;
-constexpr uint8_t kLine2Low = 0x40;
-constexpr uint8_t kLine2High = 0x44;
-
-// Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
-// rises afterwards decides the sensor's mode.
-void holdBothLinesLow(FtHandle h)
-{
-    FtSetCbusLines(h, kAllOutputs, kLine3Low);
-    FtSetCbusLines(h, kAllOutputs, kLine2Low);
-    theClock().sleepMs(500);
-}
-} // namespace
-
 void TForm1::bbConnectClick()
 {
-    if (!ensurePort())
-        return;
-    FtHandle h = linkState().handle;
-    setEnabled(false);
-    holdBothLinesLow(h);
-    FtSetCbusLines(h, kAllOutputs, kLine3High);
-    FtSetCbusLines(h, kAllOutputs, kLine2High);
-    theClock().sleepMs(250);
-    FtSetCbusLines(h, kAllOutputs, kLine3Low);
-    FtPurge(h, kPurgeRx | kPurgeTx);
-    setEnabled(true);
-    theClock().sleepMs(50);
-
-    const uint8_t handshake[3] = {0xEE, 0xF9, 0xE7};
-    FtWrite(h, handshake, 3);
-    FtRead(h, rxBuf.data(), 3);
-    const int got = FtRead(h, rxBuf.data(), 1);
-    if (got != 1 || rxBuf[0] != 0xE7) {
+    const ConnectResult result = session_.connect();
+    if (result == ConnectResult::NoAdapter)
+        return; // the red port box tells
+    if (result == ConnectResult::NotConnected) {
         log(_("NICHT verbunden !"));
         return;
     }
@@ -62,12 +31,8 @@ void TForm1::bbConnectClick()
 
 void TForm1::bbDisconnectClick()
 {
-    if (!ensurePort())
+    if (!session_.disconnect())
         return;
-    FtHandle h = linkState().handle;
-    setEnabled(false);
-    holdBothLinesLow(h);
-    FtSetCbusLines(h, kAllOutputs, kLine2High);
     resetBackground(ui->gbDongle);
     log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
     for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
@@ -79,3 +44,8 @@ void TForm1::bbDisconnectClick()
         w->setEnabled(false);
     setEnabled(true);
 }
+
+// No input while the lines switch the sensor's mode.
+void TForm1::lineSequenceStarted() { setEnabled(false); }
+
+void TForm1::lineSequenceFinished() { setEnabled(true); }

@@ -6,7 +6,6 @@
 #include "link/Clock.h"
 
 namespace {
-std::function<void(bool)> g_portOpenListener;
 
 struct Accepted {
     uint32_t portId;
@@ -42,12 +41,6 @@ int64_t drainDeadlineMs(uint32_t queuedBytes, int baud)
     const int64_t bits = int64_t(queuedBytes) * 10;
     const int64_t rate = baud > 0 ? baud : kBaud;
     return (bits * 1000 + rate - 1) / rate + kDrainMarginMs;
-}
-
-LinkState& linkState()
-{
-    static LinkState state;
-    return state;
 }
 
 int FtListPorts(int capacity, uint32_t* portIds)
@@ -154,16 +147,10 @@ int FtPurge(FtHandle handle, int mask)
     return handle->purge(mask);
 }
 
-void EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud)
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud)
 {
     if (handle)
-        return;
+        return PortOpening::AlreadyOpen;
     handle = FtOpenPort(portId, baud);
-    if (g_portOpenListener)
-        g_portOpenListener(handle != nullptr);
-}
-
-void setPortOpenListener(std::function<void(bool opened)> listener)
-{
-    g_portOpenListener = std::move(listener);
+    return handle ? PortOpening::Opened : PortOpening::Failed;
 }

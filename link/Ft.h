@@ -2,7 +2,6 @@
 // The adapter layer: a few free functions with simple result codes over the adapter backends,
 // and the process-wide adapter handle and port ID.
 #include <cstdint>
-#include <functional>
 
 #include "link/AdapterBackend.h"
 
@@ -15,13 +14,6 @@ constexpr int kOpenCapacity = 20;
 // Closing waits for the transmit queue at most its bytes' line time plus this margin.
 constexpr int kDrainMarginMs = 100;
 
-// The one open adapter (null when none) and the selected adapter's port ID.
-struct LinkState {
-    FtHandle handle = nullptr;
-    uint32_t portId = 1;
-};
-LinkState& linkState();
-
 int FtListPorts(int capacity, uint32_t* portIds);
 FtHandle FtOpenPort(uint32_t portId, int baud);
 int FtClosePort(FtHandle handle);
@@ -32,7 +24,7 @@ int FtRead(FtHandle handle, uint8_t* buffer, int count);
 int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select);
 // Clears the adapter's queues (mask 3: receive and transmit); the result is not used by callers.
 int FtPurge(FtHandle handle, int mask);
-void EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud);
-
-// Told after every open attempt of EnsurePortOpen (the port box shows green or red).
-void setPortOpenListener(std::function<void(bool opened)> listener);
+// What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
+// which the caller shows (the port box turns green or red).
+enum class PortOpening { AlreadyOpen, Opened, Failed };
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud);

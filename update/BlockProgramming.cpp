@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+#include <QLoggingCategory>
 #include <QProgressBar>
 
 #include "app/Colours.h"
@@ -13,86 +14,104 @@
 #include "update/HexImage.h"
 #include "ui_Formmain.h"
 
+Q_LOGGING_CATEGORY(lcTrace, "tarvo.trace", QtWarningMsg)
+
 namespace {
-constexpr uint8_t kBootConnect = 0xA3;
-constexpr uint8_t kBootConnectAnswer = 0xD4;
-constexpr uint8_t kBlockProgrammed = 0x00;
-constexpr uint8_t kBlockFaulty = 0xFF;
-constexpr uint8_t kEndFrame[2] = {0xEE, 0xEE};
-// A block the sensor keeps refusing will not get better by sending it forever.
-constexpr int kMaxBlockRepeats = 10;
-
-// Stops the exchange at once; the text is logged as it stands inside "Fehler: %s".
-struct ExchangeAbort {
-    QString text;
-};
-
 void setBarColour(QProgressBar* bar, unsigned bgr)
 {
     QPalette p = bar->palette();
     p.setColor(QPalette::Highlight, winColour(bgr));
     bar->setPalette(p);
 }
+
+// The bytes of a transfer as lower-case hexadecimal pairs; they go to the trace category only,
+// so the log keeps one readable line per transfer.
+QString hexText(const uint8_t* bytes, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+        if (i + 1 < count)
+            out += QLatin1Char(' ');
+    }
+    return out;
+}
 } // namespace
 
-void TForm1::programBlocks(FtHandle handle, const FirmwareImage& image)
+void TForm1::bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length)
+{
+    // The update trace is always on: each transfer leaves its label in the log.
+    QString label;
+    switch (step) {
+    case BootStep::ConnectSent:
+        label = _("Verbindungsaufbau");
+        break;
+    case BootStep::ConnectAnswered:
+        label = _("Antwort");
+        break;
+    case BootStep::BlockSent:
+    case BootStep::EndSent:
+        label = format(_("Block %d von %d"), block, count);
+        break;
+    case BootStep::BlockAnswered:
+        label = _("Warte auf Blockprogrammierung:");
+        break;
+    }
+    log(label);
+    qCDebug(lcTrace).noquote() << label << hexText(bytes, length < 0 ? 0 : length);
+}
+
+void TForm1::programmingStarted(int blockCount)
 {
     QProgressBar* bar = ui->pbAktiv;
-    try {
-        TraceSend(_("Verbindungsaufbau"), handle, &kBootConnect, 1);
-        if (TraceReceivePair(_("Antwort"), handle, kBootConnect, kBootConnectAnswer) != 0)
-            throw ExchangeAbort{_("Ungültige oder keine Antwort beim Verbindungsaufbau")};
+    bar->setMaximum(blockCount);
+    bar->setVisible(true);
+    setBarColour(bar, kColourRed);
+}
 
-        const ImageRegion& app = image.application();
-        const int count = blockCount(app);
-        bar->setMaximum(count);
-        bar->setVisible(true);
-        setBarColour(bar, kColourRed);
-        bool failed = false;
-        int repeats = 0;
-        QString label;
-        for (int b = 0; b < count;) {
-            bar->setValue(b);
-            services().processEvents();
-            const bool even = b % 2 == 0;
-            setBarColour(bar, even ? kColourYellow : kColourRed);
-            setBackground(ui->lblUpdate, winColour(even ? kColourYellow : kColourLime));
+void TForm1::blockStarting(int block, int)
+{
+    ui->pbAktiv->setValue(block);
+    services().processEvents();
+    const bool even = block % 2 == 0;
+    setBarColour(ui->pbAktiv, even ? kColourYellow : kColourRed);
+    setBackground(ui->lblUpdate, winColour(even ? kColourYellow : kColourLime));
+}
 
-            const auto frame = blockFrame(app, b);
-            label = format(_("Block %d von %d"), b, count);
-            TraceSend(label, handle, frame.data(), kBlockFrameSize);
-            FtRead(handle, rxBuf.data(), kBlockFrameSize); // the echo
-            uint8_t answer = kBlockProgrammed;
-            if (TraceReceiveByte(_("Warte auf Blockprogrammierung:"), handle, answer) == 0) {
-                log(_("Block ok"));
-                ++b;
-                repeats = 0;
-                continue;
-            }
-            failed = true;
-            // No byte at all leaves the expected 0x00 in place, which is no 0xFF either.
-            if (answer != kBlockFaulty)
-                throw ExchangeAbort{QStringLiteral("Unbekannte Blockantwort")};
-            log(_("Block fehlerhaft!"));
-            if (++repeats > kMaxBlockRepeats)
-                throw ExchangeAbort{_("Block fehlerhaft!")};
-        }
+void TForm1::blockAnswered(int, bool programmed)
+{
+    log(programmed ? _("Block ok") : _("Block fehlerhaft!"));
+}
 
-        TraceSend(label, handle, kEndFrame, 2);
-        FtRead(handle, rxBuf.data(), 2); // the echo
-
+void TForm1::presentProgramming(const ProgramResult& result)
+{
+    QProgressBar* bar = ui->pbAktiv;
+    const auto abort = [this](const QString& text) { log(format(_("Fehler: %s"), text.toUtf8().constData())); };
+    switch (result.status) {
+    case ProgramResult::Status::Programmed:
         clearLog();
-        if (!failed) {
-            log(_("Programmierung erfolgreich!\nBitte neu verbinden!"));
-            services().beep(kBeepExclamation);
-            resetBackground(ui->gbDongle);
-        } else {
-            log(_("Programmierung fehlgeschlagen!"));
-            services().beep(kBeepHand);
-        }
+        log(_("Programmierung erfolgreich!\nBitte neu verbinden!"));
+        services().beep(kBeepExclamation);
+        resetBackground(ui->gbDongle);
         bar->setVisible(false);
         setBarColour(bar, kColourBlue);
-    } catch (const ExchangeAbort& abort) {
-        log(format(_("Fehler: %s"), abort.text.toUtf8().constData()));
+        break;
+    case ProgramResult::Status::ProgrammedWithRefusals:
+        clearLog();
+        log(_("Programmierung fehlgeschlagen!"));
+        services().beep(kBeepHand);
+        bar->setVisible(false);
+        setBarColour(bar, kColourBlue);
+        break;
+    case ProgramResult::Status::NoConnectAnswer:
+        abort(_("Ungültige oder keine Antwort beim Verbindungsaufbau"));
+        break;
+    case ProgramResult::Status::UnknownBlockAnswer:
+        // Shown as it stands: the text has no catalogue entry.
+        abort(QStringLiteral("Unbekannte Blockantwort"));
+        break;
+    case ProgramResult::Status::BlockKeptRefused:
+        abort(_("Block fehlerhaft!"));
+        break;
     }
 }

@@ -9,7 +9,6 @@
 #include "app/Formmain.h"
 #include "app/Services.h"
 #include "app/Translate.h"
-#include "device/Frame.h"
 #include "update/BlockFrame.h"
 #include "update/HexLoad.h"
 #include "ui_Formmain.h"
@@ -32,28 +31,18 @@ void TForm1::bbUpdateClick()
     });
 
     log(_("-> schalte Gerät in den Updatemodus !"));
-    if (!ensurePort())
+    const UpdateModeResult mode = session_.enterUpdateMode();
+    if (mode.status == UpdateModeResult::Status::NoAdapter)
         return;
-
-    LinkState& link = linkState();
-    // Tells the running firmware to hand the sensor over to its bootloader.
-    const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
-    FtWrite(link.handle, request.data(), 3);
-    FtRead(link.handle, rxBuf.data(), 3); // the echo
-    // Two-byte reply buffer of which only the first byte is read.
-    uint8_t reply[2] = {0, 0};
-    if (FtRead(link.handle, reply, 1) == -1) {
+    if (mode.status == UpdateModeResult::Status::Failed) {
         log(_("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
         services().beep(kBeepExclamation);
         return;
     }
     if (dataOutput1) {
         clearLog();
-        log(QString::asprintf("Read: %d, %d", int(reply[0]), int(reply[1])));
+        log(QString::asprintf("Read: %d, %d", int(mode.reply[0]), int(mode.reply[1])));
     }
-
-    FtClosePort(link.handle);
-    link.handle = nullptr;
     log(_("Updatemodus eingeschaltet!"));
 
     const QString path = services().openFileName(this, FileDialogSpec{qtFilterFrom(dlgOpenHexFilter), QStringLiteral("hex"), true});
@@ -80,11 +69,9 @@ void TForm1::bbUpdateClick()
         image.reset();
     }
     if (image) {
-        FtHandle programming = FtOpenPort(link.portId, kBaud);
-        programBlocks(programming, *image);
-        FtClosePort(programming);
+        presentProgramming(session_.programImage(*image));
         for (ImageRegion& region : image->regions)
             region.release();
     }
-    link.handle = FtOpenPort(link.portId, kBaud);
+    session_.reopenAfterUpdate();
 }

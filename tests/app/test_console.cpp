@@ -359,7 +359,7 @@ private slots:
             const auto m = line.match(log[i]);
             QVERIFY2(m.hasMatch(), qPrintable(log[i]));
             QCOMPARE(m.captured(1).toInt(), i);
-            QCOMPARE(m.captured(2).toInt(), int(form.rxBuf[static_cast<size_t>(i)]));
+            QCOMPARE(m.captured(2).toInt(), int(form.session().receiveBuffer()[static_cast<size_t>(i)]));
             if (i < 12)
                 QCOMPARE(m.captured(2).toInt(), int(params[i]));
         }

@@ -54,7 +54,7 @@ private slots:
     {
         Bench bench;
         TForm1& form = bench.start();
-        QCOMPARE(linkState().portId, 1u);
+        QCOMPARE(bench.form().session().portId(), 1u);
         QVERIFY(form.warningMode);
         QVERIFY(!form.expertMode);
         QVERIFY(!form.adminMode);
@@ -121,14 +121,14 @@ private slots:
         TForm1& form = bench.start();
         uint32_t id = 0;
         bench.backend->portId(0, id);
-        QVERIFY(form.ensurePort());
+        QVERIFY(form.session().ensureOpen());
         QVERIFY(bench.backend->isOpen());
         form.FormClose();
         QCOMPARE(uint32_t(stored("ComPort")), id);
         QCOMPARE(stored("ComPortIndex"), 0);
         // The adapter is closed after the store is written.
         QVERIFY(!bench.backend->isOpen());
-        QVERIFY(linkState().handle == nullptr);
+        QVERIFY(bench.form().session().handle() == nullptr);
     }
 
     void storedPortIdAndIndexAreLoaded()
@@ -136,7 +136,7 @@ private slots:
         Bench bench;
         put({{QStringLiteral("ComPort"), 4242}, {QStringLiteral("ComPortIndex"), 3}});
         TForm1& form = bench.start();
-        QCOMPARE(linkState().portId, 4242u);
+        QCOMPARE(bench.form().session().portId(), 4242u);
         QCOMPARE(form.comPortIndex, 3);
     }
 
@@ -146,7 +146,7 @@ private slots:
         {
             Bench bench({}, dir.path());
             TForm1& form = bench.start();
-            linkState().portId = 0xDEADBEEFu;
+            bench.form().session().setPortId(0xDEADBEEFu);
             form.FormClose();
             // Kept as a 32-bit integer like every value of the store.
             std::unique_ptr<QSettings> s(openStore());
@@ -156,7 +156,7 @@ private slots:
         }
         Bench bench({}, dir.path());
         bench.start();
-        QCOMPARE(linkState().portId, 0xDEADBEEFu);
+        QCOMPARE(bench.form().session().portId(), 0xDEADBEEFu);
     }
 
     void storedView3DDrawsWithDepth()
@@ -232,7 +232,7 @@ private slots:
         QTest::mouseClick(bench.widget("Chart1"), Qt::LeftButton);
         QVERIFY(bench.w<SignalChart>("Chart1")->view3D());
         QCOMPARE(stored("View3D"), 1);
-        QCOMPARE(uint32_t(stored("ComPort")), linkState().portId);
+        QCOMPARE(uint32_t(stored("ComPort")), bench.form().session().portId());
         for (int i = 0; i < 12; ++i)
             QCOMPARE(stored(QStringLiteral("Setup%1").arg(i)), int(params[i]));
         QTest::mouseClick(bench.widget("Chart1"), Qt::LeftButton);
@@ -271,7 +271,7 @@ private slots:
         const auto expect = [&](const char* value, auto spoiled, auto kept) {
             return name == QLatin1String(value) ? spoiled : kept;
         };
-        QCOMPARE(linkState().portId, expect("ComPort", 1u, 77u));
+        QCOMPARE(bench.form().session().portId(), expect("ComPort", 1u, 77u));
         QCOMPARE(form.comPortIndex, expect("ComPortIndex", 0, 2));
         QCOMPARE(bench.w<SignalChart>("Chart1")->view3D(), expect("View3D", false, true));
         QCOMPARE(form.warningMode, expect("Warning", true, false));

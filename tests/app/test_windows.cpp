@@ -72,7 +72,9 @@ void TestWindows::eepromUpDowns()
     QFETCH(QString, upDown);
     QFETCH(QString, edit);
     QFETCH(int, maximum);
-    TForm2 eeprom(nullptr);
+    Bench bench;
+    TForm1& form = bench.start();
+    TForm2 eeprom(nullptr, form, form.session());
     auto* ud = eeprom.findChild<UpDown*>(upDown);
     auto* ed = eeprom.findChild<QLineEdit*>(edit);
     QVERIFY(ud && ed);
@@ -90,7 +92,9 @@ void TestWindows::eepromUpDowns()
 
 void TestWindows::eepromWindowIsFixedWithCloseBoxOnly()
 {
-    TForm2 eeprom(nullptr);
+    Bench bench;
+    TForm1& form = bench.start();
+    TForm2 eeprom(nullptr, form, form.session());
     eeprom.show();
     QVERIFY(QTest::qWaitForWindowExposed(&eeprom));
     QCOMPARE(eeprom.minimumSize(), eeprom.maximumSize());

@@ -88,7 +88,7 @@ private slots:
         Bench bench;
         bench.start();
         bench.form().setup[0] = 9;
-        linkState().portId = 4711;
+        bench.form().session().setPortId(4711);
         bench.form().Chart1Click();
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmar"),
                         QStringLiteral("Tarvo"));

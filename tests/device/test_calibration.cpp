@@ -371,7 +371,7 @@ private slots:
     {
         Bench bench;
         prepare(bench);
-        bench.form().ensurePort();
+        bench.form().session().ensureOpen();
         bench.backend->clearWire();
         bench.form().bStoreRefClick();
         QStringList wire;

@@ -108,7 +108,7 @@ private slots:
         if (setting != 0)
             bench.selectAdapter();
         if (setting == 1) {
-            QVERIFY(bench.form().ensurePort());
+            QVERIFY(bench.form().session().ensureOpen());
             bench.backend->setUnplugged(true);
         }
         if (setting == 2)

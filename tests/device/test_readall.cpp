@@ -219,7 +219,7 @@ private slots:
         resetBackground(bench.widget("gbDongle"));
         f.verifyOnly = true;
         QVERIFY(f.bbReadClick());
-        QCOMPARE(int(f.rxBuf[0]), 7);
+        QCOMPARE(int(f.session().receiveBuffer()[0]), 7);
         QCOMPARE(int(f.setup[0]), 5);
         QCOMPARE(f.curveLast, 35);
         QVERIFY(!f.verifyOnly);

@@ -125,7 +125,7 @@ private slots:
         QVERIFY(bench.services.questions.isEmpty());
         if (trouble == int(Trouble::None)) {
             // The re-read shows the sensor at 22 °C with the new offset.
-            QCOMPARE(int(int16_t((f.rxBuf[12] << 8) | f.rxBuf[13])), 500 - raw);
+            QCOMPARE(int(int16_t((f.session().receiveBuffer()[12] << 8) | f.session().receiveBuffer()[13])), 500 - raw);
             QCOMPARE(bench.w<QLabel>("lblShowTemp")->text(), QString::fromUtf8("22°C"));
         }
     }
@@ -273,8 +273,7 @@ private slots:
             bench.sensor->setEepromReadAnswer(uint8_t(unequalAddress), {5, 6});
         if (!portOpen) {
             // The information takes the handle as it is and opens nothing.
-            FtClosePort(linkState().handle);
-            linkState().handle = nullptr;
+            bench.form().session().close();
             bench.clock.clearWaits();
         }
         bench.form().log(QStringLiteral("an older line"));

@@ -48,7 +48,7 @@ private slots:
         auto* cb = bench.w<QComboBox>("cbCom");
         QCOMPARE(cb->count(), 2);
         QCOMPARE(cb->currentIndex(), 0);
-        QCOMPARE(linkState().portId, id);
+        QCOMPARE(bench.form().session().portId(), id);
         for (const char* name : kSearchButtons)
             QVERIFY2(bench.widget(name)->isEnabled(), name);
     }
@@ -59,19 +59,19 @@ private slots:
         bench.backend->addExtraDevice(kFtTypeFTX, 4242);
         bench.start();
         bench.form().bbSearchComClick();
-        QVERIFY(bench.form().ensurePort());
+        QVERIFY(bench.form().session().ensureOpen());
         QVERIFY(bench.backend->isOpen());
         auto* cb = bench.w<QComboBox>("cbCom");
         // Picking the adapter that is already selected leaves it open.
         emit cb->activated(0);
         QVERIFY(bench.backend->isOpen());
-        QVERIFY(linkState().handle != nullptr);
+        QVERIFY(bench.form().session().handle() != nullptr);
         // Another one closes it; the next device operation opens the new one.
         QTest::keyClick(cb, Qt::Key_Down);
         QCOMPARE(cb->currentIndex(), 1);
         QVERIFY(!bench.backend->isOpen());
-        QVERIFY(linkState().handle == nullptr);
-        QCOMPARE(linkState().portId, 4242u);
+        QVERIFY(bench.form().session().handle() == nullptr);
+        QCOMPARE(bench.form().session().portId(), 4242u);
     }
 
     void connectDrivesTheLinesThenHandshakes()
@@ -141,7 +141,7 @@ private slots:
         if (silent) // the echo arrives, the answer byte runs into its 1500 ms time-out
             QVERIFY(bench.clock.nowMs() - before >= 800 + 1500);
         if (line != QLatin1String("Connected with equipment!")) {
-            QVERIFY(linkState().handle != nullptr); // the adapter stays open
+            QVERIFY(bench.form().session().handle() != nullptr); // the adapter stays open
             QVERIFY(!bench.form().readSuccess);      // no read-all after a failed handshake
         }
     }

@@ -142,12 +142,10 @@ private slots:
         setClock(&clk);
         bus = std::make_shared<ScriptedBackend>();
         setAdapterBackends({bus});
-        setPortOpenListener(nullptr);
     }
     void cleanup()
     {
         setAdapterBackends({});
-        setPortOpenListener(nullptr);
         setClock(nullptr);
     }
 
@@ -289,18 +287,15 @@ private slots:
     void ensurePortOpen()
     {
         bus->devices = {{kFtTypeFT232R, 42}};
-        std::vector<bool> told;
-        setPortOpenListener([&told](bool ok) { told.push_back(ok); });
         FtHandle h = nullptr;
-        EnsurePortOpen(h, 43, 2400);
+        QVERIFY(EnsurePortOpen(h, 43, 2400) == PortOpening::Failed);
         QVERIFY(!h);
-        EnsurePortOpen(h, 42, 2400);
+        QVERIFY(EnsurePortOpen(h, 42, 2400) == PortOpening::Opened);
         QVERIFY(h);
         FtHandle first = h;
         // An open handle is neither reopened nor recoloured, whatever port ID is asked for.
-        EnsurePortOpen(h, 43, 2400);
+        QVERIFY(EnsurePortOpen(h, 43, 2400) == PortOpening::AlreadyOpen);
         QCOMPARE(h, first);
-        QCOMPARE(told, (std::vector<bool>{false, true}));
         QCOMPARE(bus->opened.size(), size_t(1));
         FtClosePort(h);
     }

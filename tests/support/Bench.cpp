@@ -33,7 +33,6 @@ Bench::Bench(Options options, const QString& storeDir) : options_(options)
         setAdapterBackends({backend});
     else
         setAdapterBackends({});
-    linkState() = LinkState{};
 }
 
 Bench::~Bench()
@@ -42,13 +41,7 @@ Bench::~Bench()
         delete form_->Form2;
         form_->Form2 = nullptr;
     }
-    form_.reset();
-    LinkState& link = linkState();
-    if (link.handle) {
-        link.handle->close();
-        delete link.handle;
-    }
-    link = LinkState{};
+    form_.reset(); // closes its adapter
     setAdapterBackends({});
     setClock(nullptr);
 }
@@ -56,7 +49,7 @@ Bench::~Bench()
 TForm1& Bench::start()
 {
     form_ = std::make_unique<TForm1>();
-    form_->Form2 = new TForm2(form_.get());
+    form_->Form2 = new TForm2(form_.get(), *form_, form_->session());
     if (options_.show)
         form_->show();
     return *form_;
@@ -87,7 +80,7 @@ void Bench::selectAdapter()
 {
     uint32_t id = 0;
     backend->portId(0, id);
-    linkState().portId = id;
+    form_->session().selectAdapter(id);
     auto* cb = form_->findChild<QComboBox*>(QStringLiteral("cbCom"));
     cb->clear();
     cb->addItem(QString::number(id));

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -182,7 +183,7 @@ private slots:
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
         // The program's handle is a fresh one; the port box was not recoloured.
-        QVERIFY(linkState().handle);
+        QVERIFY(bench.form().session().handle());
         QVERIFY(bench.backend->isOpen());
     }
 
@@ -234,6 +235,31 @@ private slots:
                                         "Block 0 of 3", kWait, "Block ok", "Block 1 of 3", kWait, "Block ok"}));
     }
 
+    void traceBytesGoToTheTraceCategoryOnly()
+    {
+        // The log keeps one readable line per transfer; the bytes are there for a support case.
+        static QStringList traced;
+        traced.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvo.trace.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (QByteArray(context.category) == "tarvo.trace")
+                    traced << message;
+            });
+        Bench bench;
+        prepare(bench);
+        bench.services.fileNext(writeHex(QStringLiteral("one.hex"), hexText({{0, QByteArray(64, char(0x11))}})));
+        clickUpdate(bench);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+
+        const QString block = QStringLiteral("00 00 ") + QStringLiteral("11 ").repeated(64) + QStringLiteral("40");
+        QCOMPARE(traced, (QStringList{"Connection establishment a3", "Answer a3 d4", "Block 0 of 1 " + block,
+                                      kWait + " 00", "Block 0 of 1 ee ee"}));
+        for (const QString& line : bench.log())
+            QVERIFY2(!line.contains(QLatin1String("a3")), qPrintable(line));
+    }
+
     void faultyBlockIsSentAgain()
     {
         Bench bench;
@@ -273,7 +299,7 @@ private slots:
         QVERIFY(bench.services.beeps.empty());
         QVERIFY(bench.widget("pbAktiv")->isHidden());
         QVERIFY(restored(bench));
-        QVERIFY(linkState().handle);
+        QVERIFY(bench.form().session().handle());
     }
 
     void exchangeEndsOnABadBlockAnswer_data()
@@ -332,7 +358,7 @@ private slots:
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
-        QCOMPARE(linkState().handle != nullptr, fault != 3);
+        QCOMPARE(bench.form().session().handle() != nullptr, fault != 3);
     }
 
     void cancelledDialogLeavesTheSensorInUpdateMode()
@@ -348,7 +374,7 @@ private slots:
         QCOMPARE(bench.writes(), QStringList{"FA FA F4"});
         QCOMPARE(bench.log(), (QStringList{kSwitching, kInUpdateMode, kAbort, kStillInUpdateMode}));
         QCOMPARE(bench.sensor->mode(), sim::Mode::Update);
-        QVERIFY(!linkState().handle);
+        QVERIFY(!bench.form().session().handle());
         QVERIFY(!bench.backend->isOpen());
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
@@ -419,7 +445,7 @@ private slots:
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
-        QVERIFY(linkState().handle);
+        QVERIFY(bench.form().session().handle());
         QVERIFY(bench.backend->isOpen());
     }
 
@@ -438,13 +464,13 @@ private slots:
     {
         Bench bench;
         prepare(bench);
-        QVERIFY(bench.form().ensurePort());
+        QVERIFY(bench.form().session().ensureOpen());
         bench.backend->setUnplugged(true);
         clickUpdate(bench);
         QCOMPARE(bench.log(), (QStringList{kSwitching, "- > CALL update mode MISSED!"}));
         QCOMPARE(bench.services.beeps, std::vector<unsigned>{kBeepExclamation});
         QVERIFY(bench.services.dialogs.empty());
-        QVERIFY(linkState().handle); // the adapter stays open
+        QVERIFY(bench.form().session().handle()); // the adapter stays open
         QVERIFY(restored(bench));
     }
 

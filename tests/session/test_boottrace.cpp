@@ -1,11 +1,13 @@
-// The update trace: one log line per transfer, result codes of the adapter layer, and the byte the
-// sensor actually answered handed back to the firmware update.
-#include <QLoggingCategory>
+// The firmware update's trace: every transfer announced once (before a write, after the reads),
+// result codes of the adapter layer, and the byte the sensor actually answered handed back.
 #include <QtTest>
 #include <deque>
 #include <functional>
 
-#include "support/Bench.h"
+#include "link/Clock.h"
+#include "session/BootTrace.h"
+#include "sim/Sensor.h"
+#include "sim/SimBackend.h"
 
 namespace {
 // An adapter whose line carries exactly what the test queues, and which can fail on demand.
@@ -65,11 +67,26 @@ public:
 };
 
 using Bytes = std::vector<uint8_t>;
+
+// What the front end was told: the step and the bytes of each announcement.
+struct Recorder : SessionObserver {
+    struct Told {
+        BootStep step;
+        int block;
+        int count;
+        Bytes bytes;
+    };
+    std::vector<Told> told;
+    void bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length) override
+    {
+        told.push_back({step, block, count, Bytes(bytes, bytes + length)});
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Bytes)
 
-class TestTrace : public QObject {
+class TestBootTrace : public QObject {
     Q_OBJECT
 private slots:
     void sendLogsTheLabelThenWrites_data()
@@ -88,70 +105,67 @@ private slots:
         QFETCH(int, writeStatus);
         QFETCH(int, takeAtMost);
         QFETCH(int, result);
-        Bench bench;
-        TForm1& form = bench.start();
-        form.clearLog();
+        Recorder tell;
         FakeDevice dev;
         dev.writeStatus = writeStatus;
         dev.takeAtMost = takeAtMost;
         const uint8_t bytes[] = {0x01, 0x0A, 0xFE, 0xFF};
-        QCOMPARE(form.TraceSend(QStringLiteral("Block 1 of 104"), &dev, bytes, 4), result);
+        QCOMPARE(TraceSend(tell, BootStep::BlockSent, 1, 104, &dev, bytes, 4), result);
         QCOMPARE(dev.written.size(), size_t(1));
         QVERIFY(dev.written[0] == (Bytes{0x01, 0x0A, 0xFE, 0xFF}));
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Block 1 of 104")});
+        QCOMPARE(tell.told.size(), size_t(1));
+        QVERIFY(tell.told[0].step == BootStep::BlockSent);
+        QCOMPARE(tell.told[0].block, 1);
+        QCOMPARE(tell.told[0].count, 104);
+        QVERIFY(tell.told[0].bytes == dev.written[0]);
     }
 
-    void sendWithoutAdapterStillLogs()
+    void sendWithoutAdapterStillAnnounces()
     {
-        Bench bench;
-        TForm1& form = bench.start();
-        form.clearLog();
+        Recorder tell;
         const uint8_t bytes[] = {0xAA};
-        QCOMPARE(form.TraceSend(QStringLiteral("Connection establishment"), nullptr, bytes, 1), -1);
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Connection establishment")});
+        QCOMPARE(TraceSend(tell, BootStep::ConnectSent, 0, 0, nullptr, bytes, 1), -1);
+        QCOMPARE(tell.told.size(), size_t(1));
+        QVERIFY(tell.told[0].step == BootStep::ConnectSent);
     }
 
     void unpluggedAdapterFailsEveryTransfer()
     {
-        Bench bench;
-        TForm1& form = bench.start();
-        bench.selectAdapter();
-        QVERIFY(form.ensurePort());
-        form.clearLog();
-        bench.backend->setUnplugged(true);
-        FtHandle h = linkState().handle;
+        VirtualClock clock;
+        setClock(&clock);
+        auto backend = std::make_shared<SimBackend>(std::make_shared<sim::Sensor>());
+        int status = kFtFailure;
+        std::unique_ptr<AdapterDevice> dev = backend->open(0, status);
+        QCOMPARE(status, kFtOk);
+        backend->setUnplugged(true);
+        Recorder tell;
         const uint8_t bytes[] = {0x55, 0xAA};
         // Nothing was taken: the short write outranks the failure.
-        QCOMPARE(form.TraceSend(QStringLiteral("a"), h, bytes, 2), -2);
-        QCOMPARE(form.TraceReceivePair(QStringLiteral("b"), h, 0xA3, 0x00), -1);
+        QCOMPARE(TraceSend(tell, BootStep::BlockSent, 0, 1, dev.get(), bytes, 2), -2);
+        QCOMPARE(TraceReceivePair(tell, BootStep::ConnectAnswered, dev.get(), 0xA3, 0x00), -1);
         uint8_t expected = 0x00;
-        QCOMPARE(form.TraceReceiveByte(QStringLiteral("c"), h, expected), -1);
+        QCOMPARE(TraceReceiveByte(tell, BootStep::BlockAnswered, 0, 1, dev.get(), expected), -1);
         QCOMPARE(expected, uint8_t(0x00));
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(tell.told.size(), size_t(3)); // each step announced, none with bytes received
+        QVERIFY(tell.told[1].bytes.empty() && tell.told[2].bytes.empty());
+        dev.reset();
+        setClock(nullptr);
     }
 
-    void sentBytesGoToTheTraceCategoryOnly()
+    void announcementsCarryOnlyTheBytesThatArrived()
     {
-        Bench bench;
-        TForm1& form = bench.start();
-        form.clearLog();
-        QLoggingCategory::setFilterRules(QStringLiteral("tarvo.trace.debug=true"));
+        Recorder tell;
         FakeDevice dev;
-        const uint8_t bytes[] = {0x0A, 0xFE, 0x00};
-        QTest::ignoreMessage(QtDebugMsg, "Block 2 of 104 0a fe 00");
-        form.TraceSend(QStringLiteral("Block 2 of 104"), &dev, bytes, 3);
         dev.incoming = {0xA3};
-        QTest::ignoreMessage(QtDebugMsg, "Answer a3");
         uint8_t expected = 0x00;
-        form.TraceReceiveByte(QStringLiteral("Answer"), &dev, expected);
-        // A pair whose first byte never came: only the byte that did arrive is traced.
+        TraceReceiveByte(tell, BootStep::BlockAnswered, 2, 104, &dev, expected);
+        // A pair whose first byte never came: only the byte that did arrive is told.
         dev.incoming = {0xA3};
         dev.silentReads = 1;
-        QTest::ignoreMessage(QtDebugMsg, "Connection a3");
-        QCOMPARE(form.TraceReceivePair(QStringLiteral("Connection"), &dev, 0xA3, 0x00), -1);
-        QLoggingCategory::setFilterRules(QString());
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Block 2 of 104"), QStringLiteral("Answer"),
-                                           QStringLiteral("Connection")}));
+        QCOMPARE(TraceReceivePair(tell, BootStep::ConnectAnswered, &dev, 0xA3, 0x00), -1);
+        QCOMPARE(tell.told.size(), size_t(2));
+        QVERIFY(tell.told[0].bytes == Bytes{0xA3});
+        QVERIFY(tell.told[1].bytes == Bytes{0xA3});
     }
 
     void receivePairComparesBothBytes_data()
@@ -176,20 +190,17 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, second);
         QFETCH(int, result);
-        Bench bench;
-        TForm1& form = bench.start();
-        form.clearLog();
+        Recorder tell;
         FakeDevice dev;
         dev.incoming.assign(incoming.begin(), incoming.end());
         dev.readStatus = readStatus;
-        QStringList logAtReads;
-        dev.onRead = [&] { logAtReads << bench.log().join(QLatin1Char('|')); };
-        QCOMPARE(form.TraceReceivePair(QStringLiteral("Connection"), &dev, uint8_t(first), uint8_t(second)),
-                 result);
-        // Two single-byte reads, both before the label appears.
+        std::vector<size_t> toldAtReads;
+        dev.onRead = [&] { toldAtReads.push_back(tell.told.size()); };
+        QCOMPARE(TraceReceivePair(tell, BootStep::ConnectAnswered, &dev, uint8_t(first), uint8_t(second)), result);
+        // Two single-byte reads, both before the step is announced.
         QCOMPARE(dev.readSizes, (std::vector<int>{1, 1}));
-        QCOMPARE(logAtReads, (QStringList{QString(), QString()}));
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Connection")});
+        QCOMPARE(toldAtReads, (std::vector<size_t>{0, 0}));
+        QCOMPARE(tell.told.size(), size_t(1));
     }
 
     void receiveByteHandsBackWhatArrived_data()
@@ -214,22 +225,20 @@ private slots:
         QFETCH(int, expected);
         QFETCH(int, result);
         QFETCH(int, after);
-        Bench bench;
-        TForm1& form = bench.start();
-        form.clearLog();
+        Recorder tell;
         FakeDevice dev;
         dev.incoming.assign(incoming.begin(), incoming.end());
         dev.readStatus = readStatus;
-        QStringList logAtReads;
-        dev.onRead = [&] { logAtReads << bench.log().join(QLatin1Char('|')); };
+        std::vector<size_t> toldAtReads;
+        dev.onRead = [&] { toldAtReads.push_back(tell.told.size()); };
         uint8_t value = static_cast<uint8_t>(expected);
-        QCOMPARE(form.TraceReceiveByte(QStringLiteral("Wait for block programming:"), &dev, value), result);
+        QCOMPARE(TraceReceiveByte(tell, BootStep::BlockAnswered, 3, 104, &dev, value), result);
         QCOMPARE(int(value), after);
         QCOMPARE(dev.readSizes, std::vector<int>{1});
-        QCOMPARE(logAtReads, QStringList{QString()});
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Wait for block programming:")});
+        QCOMPARE(toldAtReads, std::vector<size_t>{0});
+        QCOMPARE(tell.told.size(), size_t(1));
     }
 };
 
-QTEST_MAIN(TestTrace)
-#include "test_trace.moc"
+QTEST_GUILESS_MAIN(TestBootTrace)
+#include "test_boottrace.moc"
