@@ -8,6 +8,20 @@
 #include "eeprom/Unit2.h"
 #include "link/Ft.h"
 
+namespace {
+// Lets go of the adapter the program holds open and forgets the selected one, as at the end of
+// a run. A bench made while another one still has its adapter open takes over from it.
+void releaseAdapter()
+{
+    LinkState& link = linkState();
+    if (link.handle) {
+        link.handle->close();
+        delete link.handle;
+    }
+    link = LinkState{};
+}
+} // namespace
+
 QString hexBytes(const std::vector<uint8_t>& bytes)
 {
     QStringList parts;
@@ -22,6 +36,7 @@ Bench::Bench(Options options, const QString& storeDir) : options_(options)
 {
     static const bool translated = (setupTranslation(), true);
     Q_UNUSED(translated);
+    releaseAdapter();
     setClock(&clock);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        storeDir.isEmpty() ? store.path() : storeDir);
@@ -33,7 +48,6 @@ Bench::Bench(Options options, const QString& storeDir) : options_(options)
         setAdapterBackends({backend});
     else
         setAdapterBackends({});
-    linkState() = LinkState{};
 }
 
 Bench::~Bench()
@@ -43,12 +57,7 @@ Bench::~Bench()
         form_->Form2 = nullptr;
     }
     form_.reset();
-    LinkState& link = linkState();
-    if (link.handle) {
-        link.handle->close();
-        delete link.handle;
-    }
-    link = LinkState{};
+    releaseAdapter();
     setAdapterBackends({});
     setClock(nullptr);
 }
