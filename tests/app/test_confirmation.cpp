@@ -10,6 +10,7 @@ struct Command {
     void (TForm1::*handler)();
     const char* button;
     const char* question; // as the operator reads it
+    bool picksFile = false; // the command then asks for a file (cancelled in these tests)
 };
 
 const Command kCommands[] = {
@@ -27,7 +28,8 @@ const Command kCommands[] = {
      "ATTENTION:\nTopical signal as an authoritative curve in the EEprom store?\n"},
     {"firmware update", &TForm1::bbUpdateClick, "bbUpdate",
      "ATTENTION:\nThe update is at your own risk accomplished.\n\nIf a current update is interrupted,\nthen the "
-     "equipment is no longer functional!\n\nI explain myself in agreement with it.\n"},
+     "equipment is no longer functional!\n\nI explain myself in agreement with it.\n",
+     true},
 };
 
 const char* const kBothReferencesQuestion = "ATTENTION:\nAlignment for the reference value?\n";
@@ -102,6 +104,8 @@ private slots:
         TForm1& form = bench.start();
         bench.selectAdapter();
         bench.services.answerNext(true);
+        if (c.picksFile)
+            bench.services.fileNext(QString());
         (form.*c.handler)();
         QCOMPARE(bench.services.questions, QStringList{QString::fromUtf8(c.question)});
         QVERIFY(!bench.writes().isEmpty());
@@ -118,6 +122,8 @@ private slots:
         TForm1& form = bench.start();
         QVERIFY(!form.warningMode);
         bench.selectAdapter();
+        if (c.picksFile)
+            bench.services.fileNext(QString());
         (form.*c.handler)();
         QVERIFY(bench.services.questions.isEmpty());
         QVERIFY(!bench.writes().isEmpty());

@@ -6,7 +6,6 @@
 
 #include "app/Translate.h"
 #include "eeprom/Unit2.h"
-#include "link/Ft.h"
 
 QString hexBytes(const std::vector<uint8_t>& bytes)
 {
@@ -41,7 +40,7 @@ Bench::~Bench()
         delete form_->Form2;
         form_->Form2 = nullptr;
     }
-    form_.reset(); // closes its adapter
+    form_.reset(); // its session closes the adapter
     setAdapterBackends({});
     setClock(nullptr);
 }

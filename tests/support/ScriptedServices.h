@@ -1,6 +1,7 @@
 #pragma once
 // Operator services for tests: answers come from queues, and every question is recorded.
-// A box nobody expected fails the test.
+// A box or dialog without a scripted answer fails the running test function at once (the code
+// under test gets "No" or cancel); answers still queued when the services go fail it too.
 #include <QDate>
 #include <QStringList>
 #include <deque>
