@@ -110,3 +110,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TARVO_PACKAGING_DIR}/postinst ${TARVO_P
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
+# --- Package check: builds the package from this tree and runs the validators on it -------------------
+if(TARVO_TESTS AND NOT TARVO_SANITIZE)
+  enable_testing()
+  add_test(NAME package_deb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-package.sh
+                   ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${TARVO_PROGRAMS})
+  set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 300)
+endif()
