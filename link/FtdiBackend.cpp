@@ -238,11 +238,11 @@ std::unique_ptr<AdapterDevice> FtdiBackend::open(int index, int& status)
     ftdi_context* ctx = ftdi_new();
     if (!ctx)
         return nullptr;
-    // Opens the adapter found at the same index of a fresh scan, if it is still the same one.
+    // Opens the adapter found at the same index of a fresh scan, if it is still the same one. The
+    // scan runs in the context that keeps the adapter: a libusb handle lives in its device's context.
     bool opened = false;
     int i = 0;
-    FtdiContext scan;
-    scanBus(scan.ctx, [&](const Entry& e, libusb_device* dev) {
+    scanBus(ctx, [&](const Entry& e, libusb_device* dev) {
         if (i++ != index)
             return false;
         opened = e.portId == wanted && ftdi_usb_open_dev(ctx, dev) == 0;
