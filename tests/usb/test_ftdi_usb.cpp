@@ -158,6 +158,24 @@ private slots:
         QCOMPARE(again, id);
     }
 
+    void listingFollowsPlugAndPullAtOnce()
+    {
+        auto chip = bus->plug(ft232r("A50285BI"));
+        QCOMPARE(listPorts(), std::vector{idOf("A50285BI")});
+        bus->pull(*chip);
+        QCOMPARE(listPorts(), std::vector<uint32_t>{});
+        // Another adapter of the same type in the same socket: a new device, read anew.
+        chip = bus->plug(ft232r("A50285BJ"));
+        QCOMPARE(bus->usbPath(*chip), std::string("1-1"));
+        QCOMPARE(listPorts(), std::vector{idOf("A50285BJ")});
+        bus->plug(ftx("DN04T7QZ"));
+        std::vector<uint32_t> ids = listPorts();
+        std::sort(ids.begin(), ids.end());
+        std::vector<uint32_t> expected = {idOf("A50285BJ"), idOf("DN04T7QZ")};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(ids, expected);
+    }
+
     void withoutSerialNumberThePortIdNamesTheSocket()
     {
         bus->plug(keyboard());
@@ -315,6 +333,71 @@ private slots:
         // The next open finds the adapter free again.
         h = FtOpenPort(idOf("A50285BI"), kBaud);
         QVERIFY(h);
+        FtClosePort(h);
+    }
+
+    void pulledOutAdapterFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("result");
+        // Nothing was written: "fewer than asked" wins over the library's failure.
+        QTest::newRow("write") << QStringLiteral("write") << -2;
+        QTest::newRow("read") << QStringLiteral("read") << -1;
+        QTest::newRow("line switching") << QStringLiteral("cbus") << -1;
+    }
+    void pulledOutAdapterFailsAtOnce()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, result);
+        std::shared_ptr<FtdiChip> chip;
+        FtHandle h = openSensorAdapter(chip);
+        QVERIFY(h);
+        const auto request = readAllFrame(false);
+        QCOMPARE(FtWrite(h, request.data(), 3), 0);
+        uint8_t buf[kReceiveBufferSize] = {};
+        QCOMPARE(FtRead(h, buf, 3), 3);
+        bus->pull(*chip);
+        const int64_t start = clk.nowMs();
+        if (call == QLatin1String("write"))
+            QCOMPARE(FtWrite(h, request.data(), 3), result);
+        else if (call == QLatin1String("read"))
+            QCOMPARE(FtRead(h, buf, kBlockSize), result);
+        else
+            QCOMPARE(FtSetCbusLines(h, 0x0F, 0x80), result);
+        QCOMPARE(clk.nowMs(), start);  // no waiting for a time-out
+        QVERIFY(FtPurge(h, kPurgeRx | kPurgeTx) != kFtOk);
+        // The library's close fails on the vanished device; the handle is given up all the same.
+        QVERIFY(FtClosePort(h) != kFtOk);
+        QVERIFY(listPorts().empty());
+        QVERIFY(FtOpenPort(idOf("A50285BI"), kBaud) == nullptr);
+    }
+
+    void pulledOutWhileTheBlockArrivesThenPluggedInAgain()
+    {
+        std::shared_ptr<FtdiChip> chip;
+        FtHandle h = openSensorAdapter(chip);
+        QVERIFY(h);
+        const auto request = readAllFrame(false);
+        QCOMPARE(FtWrite(h, request.data(), 3), 0);
+        chip->vanishAfterBytesIn(3 + 50);
+        uint8_t buf[kReceiveBufferSize] = {};
+        QCOMPARE(FtRead(h, buf, 3), 3);
+        const int64_t start = clk.nowMs();
+        QCOMPARE(FtRead(h, buf, kBlockSize), -1);
+        // It failed when the chip went away, about 50 bytes into the block, not at the time-out.
+        QVERIFY(clk.nowMs() - start >= 50 * 10 * 1000 / 2400);
+        QVERIFY(clk.nowMs() - start < kReadTimeoutMs);
+        bus->pull(*chip);
+        FtClosePort(h);
+        QVERIFY(listPorts().empty());
+
+        chip = bus->plug(ft232r("A50285BI"), sensor);
+        QCOMPARE(listPorts(), std::vector{idOf("A50285BI")});
+        h = FtOpenPort(idOf("A50285BI"), kBaud);
+        QVERIFY(h);
+        QCOMPARE(FtWrite(h, request.data(), 3), 0);
+        QCOMPARE(FtRead(h, buf, 3 + kBlockSize), 3 + kBlockSize);
+        QVERIFY(blockChecksumOk(buf + 3));
         FtClosePort(h);
     }
 };
