@@ -99,6 +99,13 @@ DataRef resolve(UMockdevIoctlData* parent, size_t offset, size_t len)
     return DataRef(d);
 }
 
+// The client passed a pointer that does not lead anywhere.
+long fault(int& err)
+{
+    err = EFAULT;
+    return -1;
+}
+
 template <typename T>
 T* as(const DataRef& d)
 {
@@ -153,6 +160,7 @@ int baudFromDivisor(uint16_t value, uint16_t index)
 }
 
 struct FtdiChip::Impl {
+    std::weak_ptr<Impl> self;
     UsbDeviceModel model;
     std::shared_ptr<sim::Sensor> sensor;
     UMockdevIoctlBase* handler = nullptr;
@@ -208,9 +216,18 @@ struct FtdiChip::Impl {
 
     static int64_t now() { return theClock().nowMs(); }
 
+    // Only while the program waits in its ioctl: then the clock stands still for this thread.
     void note(ChipEvent e)
     {
         e.atMs = now();
+        events.push_back(std::move(e));
+    }
+    // Opening and closing the device node reach umockdev's thread while the program runs on.
+    void noteUntimed(ChipEvent::Kind kind)
+    {
+        ChipEvent e;
+        e.kind = kind;
+        e.atMs = -1;
         events.push_back(std::move(e));
     }
 
@@ -414,17 +431,13 @@ struct FtdiChip::Impl {
 long FtdiChip::Impl::submitUrb(Handle& h, UMockdevIoctlData* arg, int& err)
 {
     DataRef urbData = resolve(arg, 0, sizeof(usbdevfs_urb));
-    if (!urbData) {
-        err = EFAULT;
-        return -1;
-    }
+    if (!urbData)
+        return fault(err);
     auto* urb = as<usbdevfs_urb>(urbData);
     const int length = urb->buffer_length;
     DataRef buffer = resolve(urbData.p, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(length));
-    if (length > 0 && !buffer) {
-        err = EFAULT;
-        return -1;
-    }
+    if (length > 0 && !buffer)
+        return fault(err);
     urb = as<usbdevfs_urb>(urbData);
     urb->status = 0;
     urb->actual_length = 0;
@@ -477,6 +490,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         *as<uint32_t>(d) = kCapabilities;
         return 0;
     }
@@ -489,6 +504,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
             return -1;
         }
         DataRef slot = resolve(arg, 0, sizeof(void*));
+        if (!slot)
+            return fault(err);
         Urb urb = std::move(h.reapable.front());
         h.reapable.pop_front();
         umockdev_ioctl_data_set_ptr(slot.p, 0, urb.urb.p);
@@ -501,6 +518,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_RELEASEINTERFACE: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         const int iface = static_cast<int>(*as<unsigned int>(d));
         if (iface < 0 || iface >= model.interfaces) {
             err = ENOENT;
@@ -528,6 +547,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     }
     case USBDEVFS_GETDRIVER: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         auto* g = as<usbdevfs_getdriver>(d);
         if (!driverBound) {
             err = ENODATA;
@@ -538,6 +559,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     }
     case USBDEVFS_IOCTL: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         auto* io = as<usbdevfs_ioctl>(d);
         ChipEvent e;
         e.interface = io->ifno;
@@ -564,6 +587,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     }
     case USBDEVFS_DISCONNECT_CLAIM: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         auto* dc = as<usbdevfs_disconnect_claim>(d);
         if (driverBound) {
             driverBound = false;
@@ -581,6 +606,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
     }
     case USBDEVFS_SETCONFIGURATION: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         ChipEvent e;
         e.kind = ChipEvent::Configuration;
         e.value = static_cast<uint16_t>(*as<int>(d));
@@ -601,6 +628,8 @@ long FtdiChip::Impl::ioctl(Handle& h, unsigned long request, UMockdevIoctlData* 
         return model.speedMbps >= 480 ? 3 : model.speedMbps >= 12 ? 2 : 1;
     case USBDEVFS_CONTROL: {
         DataRef d = resolve(arg, 0, argSize);
+        if (!d)
+            return fault(err);
         auto* c = as<usbdevfs_ctrltransfer>(d);
         const uint8_t type = c->bRequestType;
         const uint8_t req = c->bRequest;
@@ -639,14 +668,16 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
 // The handle's socket closed and umockdev dropped its client: the program closed the device node.
 void onClientGone(gpointer user, GObject* client)
 {
-    auto* d = static_cast<FtdiChip::Impl*>(user);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    --d->openHandles;
-    ChipEvent e;
-    e.kind = ChipEvent::Close;
-    d->note(std::move(e));
-    // A closed handle gives up what it held, as the kernel does for a closed usbfs file.
-    d->handles.erase(client);
+    auto* keep = static_cast<std::shared_ptr<FtdiChip::Impl>*>(user);
+    FtdiChip::Impl& d = **keep;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        --d.openHandles;
+        d.noteUntimed(ChipEvent::Close);
+        // A closed handle gives up what it held, as the kernel does for a closed usbfs file.
+        d.handles.erase(client);
+    }
+    delete keep;
 }
 
 void onClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
@@ -656,16 +687,15 @@ void onClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer
         std::lock_guard<std::mutex> lock(d->mutex);
         ++d->openHandles;
         d->handles[client];
-        ChipEvent e;
-        e.kind = ChipEvent::Open;
-        d->note(std::move(e));
+        d->noteUntimed(ChipEvent::Open);
     }
-    g_object_weak_ref(G_OBJECT(client), onClientGone, user);
+    g_object_weak_ref(G_OBJECT(client), onClientGone, new std::shared_ptr<FtdiChip::Impl>(d->self.lock()));
 }
 } // namespace
 
-FtdiChip::FtdiChip(UsbDeviceModel model, std::shared_ptr<sim::Sensor> sensor) : d(std::make_unique<Impl>())
+FtdiChip::FtdiChip(UsbDeviceModel model, std::shared_ptr<sim::Sensor> sensor) : d(std::make_shared<Impl>())
 {
+    d->self = d;
     d->model = std::move(model);
     d->sensor = std::move(sensor);
     d->handler = umockdev_ioctl_base_new();
@@ -680,7 +710,6 @@ FtdiChip::~FtdiChip()
 }
 
 const UsbDeviceModel& FtdiChip::model() const { return d->model; }
-std::shared_ptr<sim::Sensor> FtdiChip::sensor() const { return d->sensor; }
 UMockdevIoctlBase* FtdiChip::handler() const { return d->handler; }
 
 void FtdiChip::setLineTiming(bool on)
@@ -707,12 +736,6 @@ void FtdiChip::vanishAfterBytesIn(int count)
     d->bytesInBeforeGone = count;
     if (count == 0)
         d->gone = true;
-}
-
-bool FtdiChip::gone() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->gone;
 }
 
 std::vector<ChipEvent> FtdiChip::events() const
@@ -746,12 +769,6 @@ uint8_t FtdiChip::cbusLevels() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->pins();
-}
-
-uint8_t FtdiChip::bitMode() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->bitMode;
 }
 
 bool FtdiChip::driverBound() const

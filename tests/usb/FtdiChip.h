@@ -45,7 +45,7 @@ struct ChipEvent {
     uint16_t index = 0;
     std::vector<uint8_t> bytes;  // data stage of a request, or the bytes of a transfer
     int interface = 0;
-    int64_t atMs = 0;
+    int64_t atMs = 0;  // on the program's clock; -1 for Open and Close, which come on their own
     // E.g. "bitmode 20F7 0001", "pins 0000 0001 -> 0F", "out EE F9 E7", "in E7", "claim 0".
     std::string text() const;
 };
@@ -76,7 +76,6 @@ public:
     FtdiChip& operator=(const FtdiChip&) = delete;
 
     const UsbDeviceModel& model() const;
-    std::shared_ptr<sim::Sensor> sensor() const;
     // The handler to attach to the device node.
     UMockdevIoctlBase* handler() const;
 
@@ -87,7 +86,6 @@ public:
     void setEcho(bool on);
     // Pulled out: every request on an open handle fails as on a vanished device.
     void setGone(bool gone);
-    bool gone() const;
     // Pulled out in the middle of a transfer: the chip is gone once it has handed this many more
     // bytes from the line to the host (the testbed still has to remove it from the bus).
     void vanishAfterBytesIn(int count);
@@ -101,7 +99,6 @@ public:
     int baudRate() const;
     // Levels of the CBUS lines as the sensor sees them (low nibble).
     uint8_t cbusLevels() const;
-    uint8_t bitMode() const;
     bool driverBound() const;
     bool claimed() const;
     int openHandles() const;
@@ -111,7 +108,8 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d;
+    // Shared with the handles umockdev still holds: one may be dropped after the chip is gone.
+    std::shared_ptr<Impl> d;
 };
 
 // Baud rate the chip runs at for a divisor as sent with the baud-rate request (FT232R and FT-X:

@@ -165,19 +165,4 @@ std::string UsbTestbed::usbPath(const FtdiChip& chip) const
     return s ? "1-" + std::to_string(s->port) : std::string();
 }
 
-std::string UsbTestbed::devNode(const FtdiChip& chip) const
-{
-    const Slot* s = find(chip);
-    return s ? s->devNode : std::string();
-}
-
-std::vector<std::shared_ptr<FtdiChip>> UsbTestbed::plugged() const
-{
-    std::vector<std::shared_ptr<FtdiChip>> out;
-    for (const Slot& s : slots_)
-        if (s.chip)
-            out.push_back(s.chip);
-    return out;
-}
-
 } // namespace usbemu

@@ -32,12 +32,8 @@ public:
     void pull(const FtdiChip& chip);
     void pullAll();
 
-    // Where the device sits: "1-2" (bus 1, port 2), and its device node.
+    // Where the device sits: "1-2" is port 2 of the root hub of bus 1.
     std::string usbPath(const FtdiChip& chip) const;
-    std::string devNode(const FtdiChip& chip) const;
-    std::vector<std::shared_ptr<FtdiChip>> plugged() const;
-
-    UMockdevTestbed* testbed() const { return testbed_; }
 
 private:
     struct Slot {
