@@ -104,11 +104,13 @@ std::vector<uint8_t> deviceDescriptor(const UsbDeviceModel& m)
 {
     std::vector<uint8_t> d = {18, kDescDevice};
     put16(d, 0x0200);
-    d.insert(d.end(), {m.deviceClass, 0, static_cast<uint8_t>(m.deviceClass == 9 ? 1 : 0), m.maxPacketSize0});
+    const auto protocol = static_cast<uint8_t>(m.deviceClass == 9 ? 1 : 0);  // a hub: single transaction translator
+    d.insert(d.end(), {m.deviceClass, 0, protocol, m.maxPacketSize0});
     put16(d, m.vendor);
     put16(d, m.product);
     put16(d, m.bcdDevice);
-    d.insert(d.end(), {kManufacturerIndex, kProductIndex, static_cast<uint8_t>(m.serial.empty() ? 0 : kSerialIndex), 1});
+    const auto serial = static_cast<uint8_t>(m.serial.empty() ? 0 : kSerialIndex);
+    d.insert(d.end(), {kManufacturerIndex, kProductIndex, serial, 1});
     return d;
 }
 
@@ -132,7 +134,8 @@ std::vector<uint8_t> configurationDescriptor(const UsbDeviceModel& m)
     }
     std::vector<uint8_t> c = {9, kDescConfiguration};
     put16(c, static_cast<uint16_t>(9 + body.size()));
-    c.insert(c.end(), {static_cast<uint8_t>(m.interruptClass ? 1 : m.interfaces), 1, 0, m.configAttributes, m.maxPowerUnits});
+    const auto interfaces = static_cast<uint8_t>(m.interruptClass ? 1 : m.interfaces);
+    c.insert(c.end(), {interfaces, 1, 0, m.configAttributes, m.maxPowerUnits});
     c.insert(c.end(), body.begin(), body.end());
     return c;
 }

@@ -71,18 +71,21 @@ private slots:
         collect();
         bench.clock.onSleep = nullptr;
 
-        // The open at 2400 baud, then each line change as the chip gets it: the levels read back,
-        // all four lines outputs with the new level.
+        // Each line change as the chip gets it: the levels read back, then all four lines outputs
+        // with the one line changed.
         const std::vector<std::string> expected = {
-            "reset 0000 0001",      "baud 4138 0000",    "baud 04E2 0000",       "data 0008 0001",
-            "flow 0000 0001",       "pins 0000 0001 -> FF", "bitmode 20F7 0001", "pins 0000 0001 -> 07",
-            "bitmode 20F3 0001",    "wait 500",          "pins 0000 0001 -> 03", "bitmode 20FB 0001",
-            "pins 0000 0001 -> 0B", "bitmode 20FF 0001", "wait 250",             "pins 0000 0001 -> 0F",
-            "bitmode 20F7 0001",    "reset 0001 0001",   "reset 0002 0001",      "wait 50",
+            // the open at 2400 baud
+            "reset 0000 0001", "baud 4138 0000", "baud 04E2 0000", "data 0008 0001", "flow 0000 0001",
+            // line 3 low, line 2 low, held
+            "pins 0000 0001 -> FF", "bitmode 20F7 0001", "pins 0000 0001 -> 07", "bitmode 20F3 0001", "wait 500",
+            // line 3 high, line 2 high, held
+            "pins 0000 0001 -> 03", "bitmode 20FB 0001", "pins 0000 0001 -> 0B", "bitmode 20FF 0001", "wait 250",
+            // line 3 low, both queues cleared, a pause, the handshake
+            "pins 0000 0001 -> 0F", "bitmode 20F7 0001", "reset 0001 0001", "reset 0002 0001", "wait 50",
             "out EE F9 E7",
         };
-        QCOMPARE(std::vector<std::string>(timeline.begin(), timeline.begin() + std::min(timeline.size(), expected.size())),
-                 expected);
+        timeline.resize(std::min(timeline.size(), expected.size()));
+        QCOMPARE(timeline, expected);
         QVERIFY(bench.log().contains(QStringLiteral("Connected with equipment!")));
         QCOMPARE(bench.sensor->mode(), sim::Mode::Configuration);
         // The read-all that follows got its block through the chip.
