@@ -709,7 +709,6 @@ FtdiChip::~FtdiChip()
     g_object_unref(d->handler);
 }
 
-const UsbDeviceModel& FtdiChip::model() const { return d->model; }
 UMockdevIoctlBase* FtdiChip::handler() const { return d->handler; }
 
 void FtdiChip::setLineTiming(bool on)

@@ -75,7 +75,6 @@ public:
     FtdiChip(const FtdiChip&) = delete;
     FtdiChip& operator=(const FtdiChip&) = delete;
 
-    const UsbDeviceModel& model() const;
     // The handler to attach to the device node.
     UMockdevIoctlBase* handler() const;
 

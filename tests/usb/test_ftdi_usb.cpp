@@ -16,7 +16,6 @@ using namespace usbemu;
 Q_DECLARE_METATYPE(UsbDeviceModel)
 Q_DECLARE_METATYPE(std::vector<UsbDeviceModel>)
 Q_DECLARE_METATYPE(std::vector<uint32_t>)
-Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 using Kind = ChipEvent::Kind;
@@ -30,7 +29,7 @@ std::vector<uint32_t> listPorts()
 
 uint32_t idOf(const std::string& serial) { return crc32(serial); }
 
-// The texts of the chip's events from the first one of the given kind on.
+// The texts of the chip's events of the given kinds, from the first one that reads `first` on.
 std::vector<std::string> textsFrom(const FtdiChip& chip, std::initializer_list<Kind> kinds, const std::string& first)
 {
     std::vector<std::string> all = chip.texts(kinds);
