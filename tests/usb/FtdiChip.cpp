@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
@@ -83,8 +82,7 @@ struct DataRef {
             g_object_unref(p);
     }
     explicit operator bool() const { return p != nullptr; }
-    uint8_t* bytes() const { return p->data; }
-    int size() const { return p->data_len; }
+    uint8_t* bytes() const { return p ? p->data : nullptr; }
 };
 
 // Brings a block of the client's memory, pointed to at offset in parent, into this process.
