@@ -12,8 +12,6 @@ namespace {
 constexpr uint16_t kFtdiVendor = 0x0403;
 // Line status (high byte of the modem status libftdi1 returns): the transmitter is empty.
 constexpr unsigned short kLineStatusTransmitterEmpty = 0x4000;
-// The composite asks for the count before each device; one USB scan serves a whole listing.
-constexpr auto kScanReuse = std::chrono::milliseconds(300);
 
 struct FtdiContext {
     ftdi_context* ctx = ftdi_new();
@@ -36,9 +34,10 @@ std::string usbPath(libusb_device* dev)
     return path;
 }
 
-// Walks the FTDI devices on the bus; visit returns true to stop.
+// Walks the FTDI devices on the bus; visit returns true to stop. Serial number and description
+// are read from the device unless the known entries hold the same plug of it already.
 template <typename Visit>
-void scanBus(ftdi_context* ctx, Visit visit)
+void scanBus(ftdi_context* ctx, const std::vector<FtdiBackend::Entry>& known, Visit visit)
 {
     if (!ctx)
         return;
@@ -55,15 +54,23 @@ void scanBus(ftdi_context* ctx, Visit visit)
         FtdiBackend::Entry e;
         e.type = FtdiBackend::typeFromBcdDevice(desc.bcdDevice);
         e.path = usbPath(d->dev);
-        char description[128] = {};
-        char serial[128] = {};
-        // Needs access to the device; without it the adapter is still listed, by its path.
-        if (ftdi_usb_get_strings2(ctx, d->dev, nullptr, 0, description, sizeof description, serial,
-                                  sizeof serial) == 0) {
-            e.serial = serial;
-            e.description = description;
+        e.plug = libusb_get_bus_number(d->dev) << 8 | libusb_get_device_address(d->dev);
+        auto same = std::find_if(known.begin(), known.end(), [&e](const FtdiBackend::Entry& k) {
+            return k.plug == e.plug && k.path == e.path && k.type == e.type;
+        });
+        if (same != known.end()) {
+            e = *same;
+        } else {
+            char description[128] = {};
+            char serial[128] = {};
+            // Needs access to the device; without it the adapter is still listed, by its path.
+            if (ftdi_usb_get_strings2(ctx, d->dev, nullptr, 0, description, sizeof description, serial,
+                                      sizeof serial) == 0) {
+                e.serial = serial;
+                e.description = description;
+            }
+            e.portId = crc32(e.serial.empty() ? e.path : e.serial);
         }
-        e.portId = crc32(e.serial.empty() ? e.path : e.serial);
         if (visit(e, d->dev))
             break;
     }
@@ -201,18 +208,17 @@ uint32_t FtdiBackend::typeFromBcdDevice(uint16_t bcd)
 
 const std::vector<FtdiBackend::Entry>& FtdiBackend::entries(bool fresh)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (fresh && scanned_ && now - scannedAt_ < kScanReuse)
-        fresh = false;
+    // Every fresh look goes to the bus, so a listing shows an adapter that was just plugged in or
+    // pulled out; only the strings of a device seen before (same plug) are not read again.
     if (fresh || !scanned_) {
-        cache_.clear();
+        std::vector<Entry> found;
         FtdiContext c;
-        scanBus(c.ctx, [this](const Entry& e, libusb_device*) {
-            cache_.push_back(e);
+        scanBus(c.ctx, cache_, [&found](const Entry& e, libusb_device*) {
+            found.push_back(e);
             return false;
         });
+        cache_ = std::move(found);
         scanned_ = true;
-        scannedAt_ = now;
     }
     return cache_;
 }
@@ -254,11 +260,11 @@ std::unique_ptr<AdapterDevice> FtdiBackend::open(int index, int& status)
     ftdi_context* ctx = ftdi_new();
     if (!ctx)
         return nullptr;
-    // Opens the adapter found at the same index of a fresh scan, if it is still the same one.
+    // Opens the adapter found at the same index of a fresh scan, if it is still the same one. The
+    // scan runs in the context that keeps the adapter: a libusb handle lives in its device's context.
     bool opened = false;
     int i = 0;
-    FtdiContext scan;
-    scanBus(scan.ctx, [&](const Entry& e, libusb_device* dev) {
+    scanBus(ctx, cache_, [&](const Entry& e, libusb_device* dev) {
         if (i++ != index)
             return false;
         opened = e.portId == wanted && ftdi_usb_open_dev(ctx, dev) == 0;

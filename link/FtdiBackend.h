@@ -1,7 +1,6 @@
 #pragma once
 // Real FTDI adapters through libftdi1. Opening one detaches the kernel's serial driver, so line
 // traffic and the CBUS lines both go through libftdi1.
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,11 +27,11 @@ public:
         std::string serial;
         std::string path;  // bus-port.port..., names the USB socket when there is no serial
         std::string description;
+        int plug = -1;     // bus number and device address: the bus gives a new address on each plug
     };
 
 private:
     const std::vector<Entry>& entries(bool fresh);
     std::vector<Entry> cache_;
-    std::chrono::steady_clock::time_point scannedAt_{};
     bool scanned_ = false;
 };
