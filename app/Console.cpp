@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/Formmain.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "chart/SignalChart.h"
 #include "eeprom/Unit2.h"
 #include "ui_Formmain.h"

@@ -10,7 +10,8 @@
 #include "app/Colours.h"
 #include "app/Services.h"
 #include "app/Pictures.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
+#include "app/FormTranslation.h"
 #include "ui_Formmain.h"
 
 namespace {

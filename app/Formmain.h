@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/MessageLog.h"
-#include "device/CalibrationKinds.h"
+#include "device/CalibrationCommands.h"
 #include "link/Clock.h"
 #include "session/Session.h"
 

@@ -4,7 +4,7 @@
 #include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "chart/SignalChart.h"
 #include "params/UpDown.h"
 #include "ui_Formmain.h"

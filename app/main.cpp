@@ -13,7 +13,7 @@
 #include "app/Formmain.h"
 #include "app/Pictures.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "eeprom/Unit2.h"
 
 namespace {

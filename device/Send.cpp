@@ -9,7 +9,7 @@
 #include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "device/DeviceBlock.h"
 #include "device/Versions.h"
 #include "params/ParamLogic.h"

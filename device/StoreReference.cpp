@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "app/Formmain.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "device/ExchangeGuard.h"
 #include "ui_Formmain.h"
 

@@ -7,7 +7,7 @@
 #include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "device/CalibrationDate.h"
 #include "device/ExchangeGuard.h"
 #include "ui_Formmain.h"

@@ -7,7 +7,7 @@
 #include "app/Formmain.h"
 #include "app/RadioGroup.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "device/Versions.h"
 #include "ui_Formmain.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/MessageLog.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "eeprom/Unit2.h"
 #include "session/EepromAccess.h"
 #include "params/UpDown.h"

@@ -6,7 +6,7 @@
 
 #include "app/Format.h"
 #include "app/Formmain.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbSearchComClick()

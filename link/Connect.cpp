@@ -5,7 +5,7 @@
 
 #include "app/Colours.h"
 #include "app/Formmain.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbConnectClick()

@@ -4,7 +4,7 @@
 
 #include "app/Format.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 
 bool loadIniForReading(QWidget* parent, const QString& path, IniFile& ini)
 {

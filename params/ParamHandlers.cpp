@@ -7,7 +7,7 @@
 
 #include "app/Colours.h"
 #include "app/Formmain.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "params/ParamLogic.h"
 #include "params/UpDown.h"
 #include "ui_Formmain.h"

@@ -5,7 +5,7 @@
 
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "params/IniFileAccess.h"
 #include "params/ReferenceFile.h"
 #include "params/UpDown.h"

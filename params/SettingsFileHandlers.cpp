@@ -5,7 +5,7 @@
 
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "params/IniFileAccess.h"
 #include "params/SettingsFile.h"
 #include "ui_Formmain.h"

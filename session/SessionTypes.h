@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "device/CalibrationDate.h"
-#include "device/CalibrationKinds.h"
+#include "device/CalibrationReply.h"
 #include "device/DeviceBlock.h"
 
 using ParameterSet = std::array<uint8_t, kParamCount>;

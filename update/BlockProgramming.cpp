@@ -9,7 +9,7 @@
 #include "app/Format.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "update/BlockFrame.h"
 #include "update/HexImage.h"
 #include "ui_Formmain.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "update/DeviceTextSource.h"
 
 std::optional<FirmwareImage> loadHexImage(const QString& path, const std::function<void(const QString&)>& log)

@@ -8,7 +8,7 @@
 #include "app/Colours.h"
 #include "app/Formmain.h"
 #include "app/Services.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "update/BlockFrame.h"
 #include "update/HexLoad.h"
 #include "ui_Formmain.h"

@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Translate.h"
+#include "app/Catalogue.h"
+#include "app/FormTranslation.h"
 #include "chart/SignalChart.h"
 
 namespace {

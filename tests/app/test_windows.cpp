@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/Translate.h"
+#include "app/Catalogue.h"
+#include "app/FormTranslation.h"
 #include "chart/SignalChart.h"
 #include "eeprom/Unit2.h"
 #include "params/UpDown.h"

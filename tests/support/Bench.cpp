@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "eeprom/Unit2.h"
 
 QString hexBytes(const std::vector<uint8_t>& bytes)

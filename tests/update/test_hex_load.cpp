@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "support/HexRecords.h"
-#include "app/Translate.h"
+#include "app/Catalogue.h"
 #include "update/HexLoad.h"
 
 namespace {

@@ -1,15 +1,6 @@
 #pragma once
-// The family of calibration commands that share the 0xFC exchange, and how their reply is judged.
+// The calibration commands that share the 0xFC exchange: selectors, waits, and how a reply is judged.
 #include <cstdint>
-
-// One calibration command of the family that shares the 0xFC exchange.
-struct CalibrationKind {
-    uint8_t selector;
-    const char* question;     // asked in Warning mode
-    const char* progress;     // "-> ... !" line
-    const char* statusOne;    // message for status 1, with %d for the value
-    bool quietAtEnd;          // set the quiet flag whatever the outcome
-};
 
 // Selectors of the calibration command (data byte of the 0xFC frame).
 constexpr uint8_t kSelectorReference0 = 0;
@@ -17,11 +8,6 @@ constexpr uint8_t kSelectorReference1 = 1;
 constexpr uint8_t kSelectorLevelMin = 2;
 constexpr uint8_t kSelectorLevelMax = 3;
 constexpr uint8_t kSelectorStoreReference = 4;
-
-extern const CalibrationKind kTeachLevelMax;   // bbAbgleichMax, fork open
-extern const CalibrationKind kTeachLevelMin;   // bbAbgleichMin, fork covered
-extern const CalibrationKind kCalibrateReference0; // bbLevel0
-extern const CalibrationKind kCalibrateReference1; // bbLevel1
 
 // The sensor needs this long to calibrate before its reply is read.
 constexpr int kCalibrationReplyWaitMs = 400;
