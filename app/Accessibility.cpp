@@ -7,12 +7,15 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/AccessibleCheckButton.h"
 #include "app/AccessibleNamedWidget.h"
 
 namespace {
 
 QAccessibleInterface* programFactory(const QString&, QObject* object)
 {
+    if (QAccessibleInterface* iface = checkButtonInterface(object))
+        return iface;
     return namedWidgetInterface(object);
 }
 

@@ -5,7 +5,8 @@
 // edit after the label whose buddy it is, else after the group box around it. What is done here
 // fills the gaps and keeps every name current:
 // - a button that shows only a picture is named after its hint;
-// - an up-down speaks the name of the edit it steps, the chart its title.
+// - an up-down speaks the name of the edit it steps, the chart its title;
+// - a check box or toggle button that a screen reader toggles is clicked, so its handler runs.
 class QWidget;
 
 // Lets the program's own accessible interfaces answer. Call before the first window is built:

@@ -1,9 +1,13 @@
 // What a screen reader gets from the windows through the accessibility interfaces: names that
-// follow what the window shows.
+// follow what the window shows, and actions that work like the mouse.
 #include <QAccessible>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/Accessibility.h"
@@ -12,6 +16,9 @@
 #include "support/Bench.h"
 
 namespace {
+
+const QString kReadAll = QStringLiteral("01 FE FF");
+const QString kFrequencyWarning = QStringLiteral("To high frequency for output drivers!!!");
 
 QAccessibleInterface* accessible(QObject* o)
 {
@@ -51,17 +58,83 @@ void renameShown(QWidget* w, const QString& text)
         w->setToolTip(text);
 }
 
+QStringList stateNames(const QAccessible::State& s)
+{
+    QStringList out;
+    const std::pair<bool, const char*> flags[] = {
+        {bool(s.checkable), "checkable"},   {bool(s.checked), "checked"},
+        {bool(s.checkStateMixed), "mixed"}, {bool(s.pressed), "pressed"},
+        {bool(s.disabled), "disabled"},     {bool(s.invisible), "invisible"},
+        {bool(s.focusable), "focusable"},   {bool(s.focused), "focused"},
+        {bool(s.defaultButton), "default"}, {bool(s.hotTracked), "hotTracked"},
+        {bool(s.hasPopup), "hasPopup"},
+    };
+    for (const auto& [on, name] : flags)
+        if (on)
+            out << QLatin1String(name);
+    return out;
+}
+
+// Everything a screen reader learns about a button, in one line.
+QString described(QAccessibleInterface* iface)
+{
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    return QStringLiteral("role %1 | name %2 | description %3 | key %4 | states %5 | actions %6")
+        .arg(int(iface->role()))
+        .arg(iface->text(QAccessible::Name), iface->text(QAccessible::Description),
+             iface->text(QAccessible::Accelerator), stateNames(iface->state()).join(','),
+             actions ? actions->actionNames().join(',') : QString());
+}
+
+enum class Kind { CheckBox, Radio, ToolButton, PushButton };
+
+QAbstractButton* makeButton(Kind kind, QWidget* parent)
+{
+    QAbstractButton* b = nullptr;
+    switch (kind) {
+    case Kind::CheckBox: b = new QCheckBox(parent); break;
+    case Kind::Radio: b = new QRadioButton(parent); break;
+    case Kind::ToolButton: b = new QToolButton(parent); break;
+    case Kind::PushButton: b = new QPushButton(parent); break;
+    }
+    b->setCheckable(true);
+    return b;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void namesFollowWhatTheWindowShows();
     void namesFollowTheirSource_data();
     void namesFollowTheirSource();
     void handSetNameIsKept();
+    void checkButtonsLookAsQtShowsThem_data();
+    void checkButtonsLookAsQtShowsThem();
+    void actionsClickTheButton_data();
+    void actionsClickTheButton();
+    void releaseAfterFailedReadsRunsNoHandler();
+
+private:
+    // Buttons that Qt's own interfaces answer for, made before the program's were installed.
+    QGroupBox qtPanel_;
+    QMap<Kind, QAbstractButton*> qtButtons_;
 };
+
+void TestAccessibility::initTestCase()
+{
+    qtPanel_.setTitle(QStringLiteral("Group"));
+    for (Kind k : {Kind::CheckBox, Kind::Radio, Kind::ToolButton, Kind::PushButton}) {
+        qtButtons_[k] = makeButton(k, &qtPanel_);
+        QVERIFY(accessible(qtButtons_[k])); // Qt keeps this interface for the button's life
+    }
+    installAccessibleInterfaces();
+}
 
 void TestAccessibility::namesFollowWhatTheWindowShows()
 {
@@ -137,6 +210,115 @@ void TestAccessibility::handSetNameIsKept()
     applyAccessibleNames(&panel);
     b->setToolTip(QStringLiteral("Read all again"));
     QCOMPARE(spoken(b), QStringLiteral("Read everything"));
+}
+
+void TestAccessibility::checkButtonsLookAsQtShowsThem_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("check box") << Kind::CheckBox << "&Temp && more" << "hint" << false << true;
+    QTest::newRow("check box, checked") << Kind::CheckBox << "Temp" << "" << true << true;
+    QTest::newRow("check box, disabled") << Kind::CheckBox << "Temp" << "" << true << false;
+    QTest::newRow("radio button") << Kind::Radio << "N&O" << "" << true << true;
+    QTest::newRow("toggle button, picture only") << Kind::ToolButton << "" << "Read on" << false << true;
+    QTest::newRow("toggle button, down") << Kind::ToolButton << "" << "Read on" << true << true;
+    QTest::newRow("toggle button, disabled") << Kind::ToolButton << "" << "" << false << false;
+    QTest::newRow("checkable push button") << Kind::PushButton << "&Hold" << "" << true << true;
+}
+
+void TestAccessibility::checkButtonsLookAsQtShowsThem()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    QGroupBox panel(QStringLiteral("Group"));
+    QAbstractButton* ours = makeButton(kind, &panel);
+    QAbstractButton* qts = qtButtons_[kind];
+    for (QAbstractButton* b : {ours, qts}) {
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setChecked(checked);
+        b->setEnabled(enabled);
+    }
+    QCOMPARE(described(accessible(ours)), described(accessible(qts)));
+
+    // The Toggle action is a click: the state flips and the click handlers run.
+    QSignalSpy clicks(ours, &QAbstractButton::clicked);
+    accessible(ours)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    QCOMPARE(ours->isChecked(), enabled ? !checked : checked);
+    QCOMPARE(clicks.count(), enabled ? 1 : 0);
+}
+
+void TestAccessibility::actionsClickTheButton_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("warning");       // the frequency warning of cbTempKomp's handler
+    QTest::addColumn<QStringList>("writes"); // 300 ms later (the live query's first read)
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+    QTest::newRow("live query, Toggle") << "sbAbfrage" << toggle << true << false << QStringList{kReadAll};
+    QTest::newRow("live query, Press") << "sbAbfrage" << press << true << false << QStringList{kReadAll};
+    QTest::newRow("live query, disabled") << "sbAbfrage" << toggle << false << false << QStringList{};
+    QTest::newRow("temperature compensation, Toggle") << "cbTempKomp" << toggle << true << true << QStringList{};
+    QTest::newRow("temperature compensation, Press") << "cbTempKomp" << press << true << true << QStringList{};
+}
+
+void TestAccessibility::actionsClickTheButton()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+    QFETCH(bool, enabled);
+    QFETCH(bool, warning);
+    QFETCH(QStringList, writes);
+    Bench bench;
+    bench.start();
+    bench.selectAdapter();
+    auto* b = bench.form().findChild<QAbstractButton*>(control);
+    QVERIFY(b);
+    // Checked without its handler, as loading a parameter set does: unchecking it warns, since
+    // the output minimum time is 0 and pulse plus pause are short.
+    bench.w<QCheckBox>("cbTempKomp")->setChecked(true);
+    b->setEnabled(enabled);
+    bench.form().clearLog();
+    const bool before = b->isChecked();
+
+    accessible(b)->actionInterface()->doAction(action);
+    QCoreApplication::processEvents();
+    QCOMPARE(b->isChecked(), enabled ? !before : before);
+    QCOMPARE(bool(accessible(b)->state().checked), b->isChecked());
+    QCOMPARE(bench.log().count(kFrequencyWarning), warning ? 1 : 0);
+    bench.clock.run(300);
+    QCOMPARE(bench.writes(), writes);
+}
+
+void TestAccessibility::releaseAfterFailedReadsRunsNoHandler()
+{
+    Bench bench;
+    bench.start();
+    bench.selectAdapter();
+    bench.sensor->setFault(sim::Fault::NoAnswer);
+    auto* live = bench.w<QToolButton>("sbAbfrage");
+    live->setEnabled(true);
+    accessible(live)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    QVERIFY(bench.form().Timer1.enabled());
+    bench.clock.run(300);
+    QCOMPARE(bench.writes(), (QStringList{kReadAll, kReadAll, kReadAll}));
+    // Released by the program: the button is up, but the window stays locked as the live query
+    // left it, which the release handler would have undone.
+    QVERIFY(!live->isChecked());
+    QVERIFY(!accessible(live)->state().checked);
+    QVERIFY(!bench.form().Timer1.enabled());
+    for (const char* name : {"bbLoad", "gbSetup", "gbDongle", "tbLevel"})
+        QVERIFY2(!bench.widget(name)->isEnabled(), name);
 }
 
 QTEST_MAIN(TestAccessibility)
