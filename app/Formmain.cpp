@@ -27,6 +27,8 @@ TForm1::TForm1(QWidget* parent)
       ui(new Ui::TForm1), Timer1([this] { Timer1Timer(); })
 {
     g_form1 = this;
+    // Before any control exists: Qt keeps the first accessible interface it makes for a control.
+    installAccessibleInterfaces();
     // 2a: every control with its design-time properties.
     ui->setupUi(this);
     setFixedSize(977, 706);

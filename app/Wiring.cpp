@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "app/Accessibility.h"
 #include "app/Formmain.h"
 #include "app/Pictures.h"
 #include "ui_Formmain.h"
@@ -53,6 +54,18 @@ void TForm1::setupControls()
                        static_cast<QWidget*>(ui->bStoreRef), static_cast<QWidget*>(ui->cbOriginal),
                        static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1)})
         w->setVisible(false);
+
+    // Spoken names where the window shows no text of its own for a control; Qt names the others
+    // after their captions, their buddy labels or their group boxes.
+    ui->Memo1->setAccessibleName(QStringLiteral("Message log"));
+    ui->pbAktiv->setAccessibleName(QStringLiteral("Progress"));
+    ui->ImgGabel->setAccessibleName(QStringLiteral("Fork light barrier"));
+    // Up-downs that show their position through their handler instead of an associate.
+    nameAfter(ui->udFrequenzOn, ui->edFrequenzOn);
+    nameAfter(ui->udFrequenzOff, ui->edFrequenzOff);
+    nameAfter(ui->udDelay, ui->edDelay);
+    nameAfter(ui->udMinTime, ui->edMinTime);
+    nameAfter(ui->udHysterese, ui->edHysterese);
 
     ui->Memo1->installEventFilter(this);
     ui->Memo1->viewport()->installEventFilter(this);

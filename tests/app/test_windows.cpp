@@ -1,5 +1,6 @@
 // The two windows as start-up leaves them: the main window in English with spoken names, the
 // EEPROM window German, fixed in size, its up-downs within the sensor's address and data ranges.
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,11 +168,13 @@ void TestWindows::everyNamedControlHasASpokenName()
             if (name.isEmpty() || name.startsWith("qt_") ||
                 w->metaObject() == &QWidget::staticMetaObject)
                 continue;
-            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(name));
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(iface && !iface->text(QAccessible::Name).isEmpty(), qPrintable(name));
         }
     }
-    QCOMPARE(eeprom->findChild<QLineEdit*>("edAdress")->accessibleName(), "Adress");
-    QCOMPARE(form.findChild<QWidget*>("bbLoad")->accessibleName(), "Load");
+    auto spoken = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    QCOMPARE(spoken(eeprom->findChild<QLineEdit*>("edAdress")), "Adress");
+    QCOMPARE(spoken(form.findChild<QWidget*>("bbLoad")), "Load");
 }
 
 QTEST_MAIN(TestWindows)
