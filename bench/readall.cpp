@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "chart/SignalChart.h"
+#include "window/chart/SignalChart.h"
 #include "support/Bench.h"
 
 // Argument 0: flat chart, 1: 3D view.

@@ -5,8 +5,8 @@
 #include <QApplication>
 
 #include "support/Bench.h"
-#include "update/BlockFrame.h"
-#include "update/HexImage.h"
+#include "core/update/BlockFrame.h"
+#include "core/update/HexImage.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ install(TARGETS ${TARVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # --- Icons: the SVG as drawn, and PNGs rendered from it at the hicolor sizes ------------------------
 add_executable(tarvo_render_icon ${TARVO_PACKAGING_DIR}/render_icon.cpp)
 target_link_libraries(tarvo_render_icon PRIVATE Qt6::Gui Qt6::Svg)
-set(TARVO_ICON_SVG ${CMAKE_SOURCE_DIR}/app/pictures/tarvo.svg)
+set(TARVO_ICON_SVG ${CMAKE_SOURCE_DIR}/window/app/pictures/tarvo.svg)
 set(TARVO_ICON_PNGS)
 foreach(size ${TARVO_ICON_SIZES})
   list(APPEND TARVO_ICON_PNGS ${TARVO_PACKAGING_OUT}/icons/${size}x${size}/apps/tarvo.png)

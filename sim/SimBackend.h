@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/AdapterBackend.h"
+#include "core/link/AdapterBackend.h"
 #include "sim/Sensor.h"
 
 // One thing that happened between the tool and the simulated adapter.

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "link/AdapterBackend.h"
-#include "link/EndpointProtocol.h"
+#include "core/link/AdapterBackend.h"
+#include "core/link/EndpointProtocol.h"
 #include "sim/Sensor.h"
 
 namespace {

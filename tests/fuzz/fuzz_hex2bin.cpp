@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "update/BlockFrame.h"
-#include "update/HexImage.h"
+#include "core/update/BlockFrame.h"
+#include "core/update/HexImage.h"
 
 namespace {
 

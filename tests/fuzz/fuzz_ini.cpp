@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "params/IniFile.h"
-#include "params/ReferenceFile.h"
-#include "params/SettingsFile.h"
+#include "core/params/IniFile.h"
+#include "core/params/ReferenceFile.h"
+#include "core/params/SettingsFile.h"
 
 namespace {
 

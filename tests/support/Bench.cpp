@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
-#include "app/Catalogue.h"
-#include "eeprom/Unit2.h"
+#include "core/text/Catalogue.h"
+#include "window/eeprom/Unit2.h"
 
 QString hexBytes(const std::vector<uint8_t>& bytes)
 {

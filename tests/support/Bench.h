@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/Formmain.h"
-#include "link/Clock.h"
+#include "window/app/Formmain.h"
+#include "core/link/Clock.h"
 #include "sim/SimBackend.h"
 #include "sim/Sensor.h"
 #include "support/ScriptedServices.h"

@@ -7,7 +7,7 @@
 #include <deque>
 #include <functional>
 
-#include "app/Services.h"
+#include "window/app/Services.h"
 
 class ScriptedServices : public Services {
 public:

@@ -12,7 +12,7 @@
 #include <set>
 #include <umockdev.h>
 
-#include "link/Clock.h"
+#include "core/link/Clock.h"
 #include "sim/Sensor.h"
 
 namespace usbemu {

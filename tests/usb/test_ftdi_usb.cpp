@@ -2,12 +2,12 @@
 // and the tests look at what the chips saw and what the sensor behind them received.
 #include <QtTest>
 
-#include "device/DeviceBlock.h"
-#include "device/Frame.h"
-#include "link/Clock.h"
-#include "link/Crc32.h"
-#include "link/Ft.h"
-#include "link/FtdiBackend.h"
+#include "core/device/DeviceBlock.h"
+#include "core/device/Frame.h"
+#include "core/link/Clock.h"
+#include "core/link/Crc32.h"
+#include "core/link/Ft.h"
+#include "usb/FtdiBackend.h"
 #include "sim/Sensor.h"
 #include "usb/UsbTestbed.h"
 
@@ -69,6 +69,24 @@ private slots:
         setAdapterBackends({});
         bus->pullAll();
         setClock(nullptr);
+    }
+
+    void chipTypeFromTheDeviceRelease_data()
+    {
+        QTest::addColumn<int>("bcd");
+        QTest::addColumn<uint>("type");
+        QTest::newRow("FT232R") << 0x0600 << uint(kFtTypeFT232R);
+        QTest::newRow("FT-X") << 0x1000 << uint(kFtTypeFTX);
+        QTest::newRow("FT232BM") << 0x0400 << 0u;
+        QTest::newRow("FT2232H") << 0x0700 << 6u;
+        QTest::newRow("FT232H") << 0x0900 << 8u;
+        QTest::newRow("unknown") << 0x1234 << 3u;
+    }
+    void chipTypeFromTheDeviceRelease()
+    {
+        QFETCH(int, bcd);
+        QFETCH(uint, type);
+        QCOMPARE(FtdiBackend::typeFromBcdDevice(uint16_t(bcd)), type);
     }
 
     void listsTheAcceptedChipsOnly_data()

@@ -5,11 +5,11 @@
 // tests wait for them in real time (a few milliseconds; the limit only guards against a hang).
 #include <QtTest>
 
-#include "link/Clock.h"
-#include "link/Crc32.h"
-#include "link/Ft.h"
-#include "link/FtdiBackend.h"
-#include "link/UsbHotplug.h"
+#include "core/link/Clock.h"
+#include "core/link/Crc32.h"
+#include "core/link/Ft.h"
+#include "usb/FtdiBackend.h"
+#include "usb/UsbHotplug.h"
 #include "usb/UsbTestbed.h"
 
 using namespace usbemu;

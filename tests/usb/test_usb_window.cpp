@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/Colours.h"
-#include "link/Crc32.h"
-#include "link/FtdiBackend.h"
+#include "window/app/Colours.h"
+#include "core/link/Crc32.h"
+#include "usb/FtdiBackend.h"
 #include "support/Bench.h"
 #include "usb/UsbTestbed.h"
 

@@ -1,0 +1,156 @@
+#include "core/link/Ft.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/link/Clock.h"
+
+namespace {
+
+struct Accepted {
+    uint32_t portId;
+    int index;
+};
+
+// Enumerates afresh: accepted adapters in device-index order, up to capacity.
+int enumerate(int capacity, Accepted* out)
+{
+    AdapterBackend& all = adapters();
+    int count = 0;
+    if (all.deviceCount(count) != kFtOk)
+        count = 0;
+    int found = 0;
+    for (int i = 0; i < count && found < capacity; ++i) {
+        AdapterInfo info;
+        if (all.deviceInfo(i, info) != kFtOk)
+            continue;
+        if (info.type != kFtTypeFT232R && info.type != kFtTypeFTX)
+            continue;
+        uint32_t id = 0;
+        if (all.portId(i, id) != kFtOk)
+            continue;
+        out[found++] = {id, i};
+    }
+    return found;
+}
+} // namespace
+
+int64_t drainDeadlineMs(uint32_t queuedBytes, int baud)
+{
+    // Ten bit times a byte (start, eight data bits, stop), rounded up, and a margin for the adapter.
+    const int64_t bits = int64_t(queuedBytes) * 10;
+    const int64_t rate = baud > 0 ? baud : kBaud;
+    return (bits * 1000 + rate - 1) / rate + kDrainMarginMs;
+}
+
+int FtListPorts(int capacity, uint32_t* portIds)
+{
+    if (capacity <= 0 || !portIds)
+        return 0;
+    std::vector<Accepted> found(static_cast<size_t>(capacity));
+    const int n = enumerate(capacity, found.data());
+    for (int i = 0; i < n; ++i)
+        portIds[i] = found[static_cast<size_t>(i)].portId;
+    return n;
+}
+
+FtHandle FtOpenPort(uint32_t portId, int baud)
+{
+    Accepted found[kOpenCapacity];
+    const int n = enumerate(kOpenCapacity, found);
+    for (int i = 0; i < n; ++i) {
+        if (found[i].portId != portId)
+            continue;
+        int status = kFtFailure;
+        std::unique_ptr<AdapterDevice> dev = adapters().open(found[i].index, status);
+        if (status != kFtOk || !dev)
+            return nullptr;
+        // Line settings are set once; their results are not checked.
+        dev->setBaudRate(baud);
+        dev->setDataCharacteristics(8, 0, 0);
+        dev->setFlowControl(0, 0, 0);
+        dev->setTimeouts(kReadTimeoutMs, 0);
+        return dev.release();
+    }
+    return nullptr;
+}
+
+int FtClosePort(FtHandle handle)
+{
+    if (!handle)
+        return kFtFailure;
+    // Let the last request reach the sensor before the adapter is released, but never wait longer
+    // than the queued bytes take on the line: a queue that does not drain must not hang the program.
+    Clock& clock = theClock();
+    const int64_t start = clock.nowMs();
+    uint32_t mostQueued = 0;
+    for (;;) {
+        uint32_t rx = 0, tx = 0, events = 0;
+        if (handle->getStatus(rx, tx, events) != kFtOk || tx == 0)
+            break;
+        mostQueued = std::max(mostQueued, tx);
+        const int64_t now = clock.nowMs();
+        if (now >= start + drainDeadlineMs(mostQueued, kBaud))
+            break;
+        clock.waitUntil(now + 1);
+    }
+    clock.sleepMs(150);
+    const int status = handle->close();
+    delete handle;
+    return status;
+}
+
+int FtWrite(FtHandle handle, const uint8_t* bytes, int count)
+{
+    if (!handle)
+        return -1;
+    int written = 0;
+    const int status = handle->write(bytes, count, written);
+    if (written != count)
+        return -2;
+    return status == kFtOk ? 0 : -1;
+}
+
+int FtRead(FtHandle handle, uint8_t* buffer, int count)
+{
+    if (!handle)
+        return -1;
+    int received = 0;
+    if (handle->read(buffer, count, received) != kFtOk)
+        return -1;
+    return received;
+}
+
+int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select)
+{
+    if (!handle)
+        return -1;
+    uint8_t levels = 0;
+    if (handle->getBitMode(levels) != kFtOk)
+        return -1;
+    for (int k = 0; k < 4; ++k) {
+        if (select & (1u << (4 + k))) {
+            if (select & (1u << k))
+                levels = static_cast<uint8_t>(levels | (1u << k));
+            else
+                levels = static_cast<uint8_t>(levels & ~(1u << k));
+        }
+    }
+    const uint8_t mask = static_cast<uint8_t>((direction << 4) | (levels & 0x0F));
+    return handle->setBitMode(mask, kBitModeCbus) == kFtOk ? 0 : -1;
+}
+
+int FtPurge(FtHandle handle, int mask)
+{
+    if (!handle)
+        return kFtFailure;
+    return handle->purge(mask);
+}
+
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud)
+{
+    if (handle)
+        return PortOpening::AlreadyOpen;
+    handle = FtOpenPort(portId, baud);
+    return handle ? PortOpening::Opened : PortOpening::Failed;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The adapter layer: a few free functions with simple result codes over the adapter backends,
+// and the process-wide adapter handle and port ID.
+#include <cstdint>
+
+#include "core/link/AdapterBackend.h"
+
+using FtHandle = AdapterDevice*;
+
+constexpr int kBaud = 2400;
+constexpr int kReadTimeoutMs = 1500;
+constexpr int kListCapacity = 50;
+constexpr int kOpenCapacity = 20;
+// Closing waits for the transmit queue at most its bytes' line time plus this margin.
+constexpr int kDrainMarginMs = 100;
+
+int FtListPorts(int capacity, uint32_t* portIds);
+FtHandle FtOpenPort(uint32_t portId, int baud);
+int FtClosePort(FtHandle handle);
+// How long closing waits for this many queued bytes to leave at the baud rate.
+int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
+int FtWrite(FtHandle handle, const uint8_t* bytes, int count);
+int FtRead(FtHandle handle, uint8_t* buffer, int count);
+int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select);
+// Clears the adapter's queues (mask 3: receive and transmit); the result is not used by callers.
+int FtPurge(FtHandle handle, int mask);
+// What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
+// which the caller shows (the port box turns green or red).
+enum class PortOpening { AlreadyOpen, Opened, Failed };
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud);

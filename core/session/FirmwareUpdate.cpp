@@ -1,0 +1,99 @@
+// Firmware update: the sensor into update mode, then the image block by block to its bootloader.
+#include "core/device/Frame.h"
+#include "core/session/BootTrace.h"
+#include "core/session/Session.h"
+#include "core/update/BlockFrame.h"
+#include "core/update/HexImage.h"
+
+namespace {
+constexpr uint8_t kBootConnect = 0xA3;
+constexpr uint8_t kBootConnectAnswer = 0xD4;
+constexpr uint8_t kBlockProgrammed = 0x00;
+constexpr uint8_t kBlockRefused = 0xFF;
+constexpr uint8_t kEndFrame[2] = {0xEE, 0xEE};
+// A block the sensor keeps refusing will not get better by sending it forever.
+constexpr int kMaxBlockRepeats = 10;
+} // namespace
+
+UpdateModeResult Session::enterUpdateMode()
+{
+    UpdateModeResult result;
+    if (!ensureOpen())
+        return result;
+    // Tells the running firmware to hand the sensor over to its bootloader.
+    const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
+    FtWrite(handle_, request.data(), 3);
+    FtRead(handle_, rx_.data(), 3); // the echo
+    // Only the first byte of the two-byte answer is read.
+    if (FtRead(handle_, result.reply.data(), 1) == -1) {
+        result.status = UpdateModeResult::Status::Failed;
+        return result;
+    }
+    result.status = UpdateModeResult::Status::Switched;
+    // The bootloader is reached on an adapter handle of its own.
+    close();
+    return result;
+}
+
+void Session::reopenAfterUpdate()
+{
+    if (!handle_)
+        handle_ = FtOpenPort(portId_, kBaud);
+}
+
+ProgramResult Session::programImage(const FirmwareImage& image)
+{
+    FtHandle programming = FtOpenPort(portId_, kBaud);
+    ProgramResult result = runBootloader(programming, image);
+    FtClosePort(programming);
+    return result;
+}
+
+ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image)
+{
+    ProgramResult result;
+    SessionObserver& tell = events();
+    TraceSend(tell, BootStep::ConnectSent, 0, 0, handle, &kBootConnect, 1);
+    if (TraceReceivePair(tell, BootStep::ConnectAnswered, handle, kBootConnect, kBootConnectAnswer) != 0)
+        return result;
+
+    const ImageRegion& app = image.application();
+    const int count = blockCount(app);
+    result.blocks = count;
+    tell.programmingStarted(count);
+    bool refused = false;
+    int repeats = 0;
+    int b = 0;
+    while (b < count) {
+        result.lastBlock = b;
+        tell.blockStarting(b, count);
+        const auto frame = blockFrame(app, b);
+        TraceSend(tell, BootStep::BlockSent, b, count, handle, frame.data(), kBlockFrameSize);
+        FtRead(handle, rx_.data(), kBlockFrameSize); // the echo
+        uint8_t answer = kBlockProgrammed;
+        if (TraceReceiveByte(tell, BootStep::BlockAnswered, b, count, handle, answer) == 0) {
+            tell.blockAnswered(b, true);
+            ++b;
+            repeats = 0;
+            continue;
+        }
+        refused = true;
+        // No byte at all leaves the expected 0x00 in place, which is no refusal either: the
+        // bootloader is in a state nobody knows.
+        if (answer != kBlockRefused) {
+            result.status = ProgramResult::Status::UnknownBlockAnswer;
+            return result;
+        }
+        tell.blockAnswered(b, false);
+        if (++repeats > kMaxBlockRepeats) {
+            result.status = ProgramResult::Status::BlockKeptRefused;
+            return result;
+        }
+    }
+
+    // The end frame carries the last block's label in the trace.
+    TraceSend(tell, BootStep::EndSent, count - 1, count, handle, kEndFrame, 2);
+    FtRead(handle, rx_.data(), 2); // the echo
+    result.status = refused ? ProgramResult::Status::ProgrammedWithRefusals : ProgramResult::Status::Programmed;
+    return result;
+}

@@ -1,0 +1,148 @@
+// The session's adapter, the mode switching, the read-all and the version request.
+#include "core/session/Session.h"
+
+#include <algorithm>
+
+#include "core/device/Frame.h"
+#include "core/device/Versions.h"
+
+namespace {
+// Told nothing: the events of a session nobody watches.
+SessionObserver g_nobody;
+
+constexpr uint8_t kAllOutputs = 0x0F;
+constexpr uint8_t kLine3Low = 0x80;
+constexpr uint8_t kLine3High = 0x88;
+constexpr uint8_t kLine2Low = 0x40;
+constexpr uint8_t kLine2High = 0x44;
+constexpr uint8_t kHandshake[3] = {0xEE, 0xF9, 0xE7};
+constexpr uint8_t kHandshakeAnswer = 0xE7;
+constexpr int kReadAttempts = 3;
+
+// Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
+// rises afterwards decides the sensor's mode.
+void holdBothLinesLow(FtHandle h)
+{
+    FtSetCbusLines(h, kAllOutputs, kLine3Low);
+    FtSetCbusLines(h, kAllOutputs, kLine2Low);
+    theClock().sleepMs(500);
+}
+} // namespace
+
+Session::Session(uint32_t portId) : portId_(portId) {}
+
+Session::~Session() { close(); }
+
+SessionObserver& Session::events() const { return observer_ ? *observer_ : g_nobody; }
+
+void Session::setObserver(SessionObserver* observer) { observer_ = observer; }
+
+void Session::selectAdapter(uint32_t portId)
+{
+    close();
+    portId_ = portId;
+}
+
+bool Session::ensureOpen()
+{
+    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud);
+    if (opening != PortOpening::AlreadyOpen)
+        events().adapterOpened(opening == PortOpening::Opened);
+    return handle_ != nullptr;
+}
+
+void Session::close()
+{
+    if (!handle_)
+        return;
+    FtClosePort(handle_);
+    handle_ = nullptr;
+}
+
+void Session::purge(FtHandle handle) { FtPurge(handle, kPurgeRx | kPurgeTx); }
+
+ConnectResult Session::connect()
+{
+    if (!ensureOpen())
+        return ConnectResult::NoAdapter;
+    FtHandle h = handle_;
+    events().lineSequenceStarted();
+    holdBothLinesLow(h);
+    FtSetCbusLines(h, kAllOutputs, kLine3High);
+    FtSetCbusLines(h, kAllOutputs, kLine2High);
+    theClock().sleepMs(250);
+    FtSetCbusLines(h, kAllOutputs, kLine3Low);
+    purge(h);
+    events().lineSequenceFinished();
+    theClock().sleepMs(50);
+
+    FtWrite(h, kHandshake, 3);
+    FtRead(h, rx_.data(), 3); // the echo
+    const int got = FtRead(h, rx_.data(), 1);
+    return got == 1 && rx_[0] == kHandshakeAnswer ? ConnectResult::Connected : ConnectResult::NotConnected;
+}
+
+bool Session::disconnect()
+{
+    if (!ensureOpen())
+        return false;
+    events().lineSequenceStarted();
+    holdBothLinesLow(handle_);
+    FtSetCbusLines(handle_, kAllOutputs, kLine2High);
+    return true;
+}
+
+ReadAllResult Session::readAll(bool originalValues, ReadPurpose purpose)
+{
+    events().readAllStarting(purpose);
+    ensureOpen();
+
+    ReadAllResult result;
+    while (!result.accepted && result.failedAttempts < kReadAttempts) {
+        FtHandle h = handle_;
+        if (h) {
+            const auto request = readAllFrame(originalValues);
+            FtWrite(h, request.data(), 3);
+            FtRead(h, rx_.data(), 3); // the echo
+        }
+        const int got = FtRead(h, rx_.data(), kBlockSize);
+        if (got == kBlockSize) {
+            events().blockArrived(rx_.data());
+            if (blockChecksumOk(rx_.data())) {
+                result.accepted = true;
+                events().blockAccepted(rx_.data());
+            }
+        }
+        if (!result.accepted)
+            ++result.failedAttempts;
+        purge(h);
+        events().readAttemptFinished(result.failedAttempts + (result.accepted ? 1 : 0), result.accepted);
+    }
+    std::copy_n(rx_.begin(), kBlockSize, result.block.begin());
+    events().readAllFinished(result);
+    return result;
+}
+
+VersionResult Session::readVersion()
+{
+    VersionResult result;
+    if (!ensureOpen())
+        return result;
+    FtHandle h = handle_;
+    const auto request = requestFrame(kVersionData, kCmdVersion);
+    FtWrite(h, request.data(), 3);
+    FtRead(h, rx_.data(), 3); // the echo
+    const int got = FtRead(h, rx_.data(), kVersionReplySize);
+    if (got == kVersionReplySize && versionReplyOk(rx_.data())) {
+        result.status = VersionResult::Status::Ok;
+        result.firmware = rx_[0];
+        result.hardwareId = rx_[1];
+        result.managerVersion = rx_[2];
+    } else if (got == kVersionReplySize) {
+        result.status = VersionResult::Status::BadCheck;
+    } else {
+        result.status = VersionResult::Status::NoAnswer;
+    }
+    purge(h);
+    return result;
+}

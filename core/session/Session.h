@@ -1,0 +1,99 @@
+#pragma once
+// One adapter and the sensor behind it. A session holds the adapter's handle (opened on demand,
+// closed on one path) and performs every exchange with the sensor as a whole: it writes the
+// frames, reads echoes and answers, makes the waits and judges the replies. It reports through
+// its results and its observer; it never touches a window and never writes log text.
+//
+// A session belongs to one thread at a time. Several sessions may run at once, one per adapter:
+// what they share is the adapter list (enumeration and opening are serialised by the adapter
+// layer), the program's clock (the real clock keeps no state a wait could disturb) and the
+// catalogue (read-only once set up).
+#include <QDate>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/link/Clock.h"
+#include "core/link/Ft.h"
+#include "core/session/EepromAccess.h"
+#include "core/session/SessionObserver.h"
+#include "core/session/SessionTypes.h"
+
+struct FirmwareImage;
+
+class Session : public EepromAccess {
+public:
+    explicit Session(uint32_t portId = 1);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Where events go (not owned); nullptr: nowhere.
+    void setObserver(SessionObserver* observer);
+
+    // The adapter this session works on. Choosing another one closes the open adapter.
+    uint32_t portId() const { return portId_; }
+    void selectAdapter(uint32_t portId);
+    // Keeps the adapter open or closed as it is (a stored port ID taken over at start-up).
+    void setPortId(uint32_t portId) { portId_ = portId; }
+
+    bool isOpen() const { return handle_ != nullptr; }
+    // Opens the adapter at 2400 baud unless it is open; the observer hears of every attempt.
+    bool ensureOpen() override;
+    // Lets the adapter go (drains its transmit queue first); nothing when it is closed.
+    void close();
+    // The open handle, for the adapter layer's own operations; null when closed.
+    FtHandle handle() const { return handle_; }
+
+    // Every echo and answer lands here, the last block of a read-all included.
+    const std::array<uint8_t, 256>& receiveBuffer() const { return rx_; }
+
+    // CBUS line sequences: configuration mode with the handshake, operating mode without a byte.
+    ConnectResult connect();
+    bool disconnect(); // false when the adapter could not be opened
+
+    // The read-all cycle: up to three attempts, each purged.
+    ReadAllResult readAll(bool originalValues, ReadPurpose purpose = ReadPurpose::Requested);
+
+    // Writes the twelve parameters, waits, reads them back and compares; up to three passes.
+    // parameters is asked at the start of every pass; hardwareId decides the comparison.
+    SendResult sendSettings(const std::function<ParameterSet()>& parameters, int hardwareId,
+                            bool originalValues);
+
+    VersionResult readVersion();
+
+    // Teach or reference calibration (selector 0..3); a good one ends with a refresh read-all.
+    CalibrationResult calibrate(uint8_t selector, bool originalValues);
+    // Stores the current curve as the sensor's reference curve; false without an adapter.
+    bool storeReferenceCurve();
+    // New temperature offset at the reference temperature, and the first-calibration date.
+    TemperatureCalibrationResult calibrateTemperature(const QDate& today, bool originalValues);
+    // The first-calibration date as stored (opens the adapter on demand; nothing when it cannot).
+    std::optional<CalibrationDate> readCalibrationDate();
+    // Date and device counters, on the handle as it is.
+    DeviceInfo readDeviceInfo();
+
+    // Single EEPROM bytes and the whole EEPROM, on the handle as it is.
+    std::optional<uint8_t> eepromRead(uint8_t address) override;
+    void eepromWrite(uint8_t address, uint8_t value) override;
+    std::optional<std::array<uint8_t, 256>> eepromDump() override;
+
+    // Firmware update: switch the sensor into update mode (the adapter is closed afterwards),
+    // program an image on an adapter handle of its own, and take the adapter again afterwards.
+    UpdateModeResult enterUpdateMode();
+    ProgramResult programImage(const FirmwareImage& image);
+    void reopenAfterUpdate();
+
+private:
+    SessionObserver& events() const;
+    bool readEepromByte(uint8_t address, uint8_t& value);
+    CalibrationDate readDate();
+    void purge(FtHandle handle);
+    ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image);
+
+    uint32_t portId_;
+    FtHandle handle_ = nullptr;
+    SessionObserver* observer_ = nullptr;
+    std::array<uint8_t, 256> rx_{};
+};

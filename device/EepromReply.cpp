@@ -1,6 +1,0 @@
-#include "device/EepromReply.h"
-
-bool eepromReplyValid(const uint8_t* bytes, int count)
-{
-    return count == kEepromReplySize && bytes[0] == bytes[1];
-}

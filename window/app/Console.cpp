@@ -1,0 +1,128 @@
+// The message log's console: mode words typed into the log switch the service modes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "window/app/Formmain.h"
+#include "core/text/Catalogue.h"
+#include "window/chart/SignalChart.h"
+#include "window/eeprom/Unit2.h"
+#include "ui_Formmain.h"
+
+bool storeModeValue(const char* name, bool on);
+
+void TForm1::setExpertControlsVisible(bool visible)
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui->bbReadEEprom), static_cast<QWidget*>(ui->bInfo),
+                       static_cast<QWidget*>(ui->bStoreRef), static_cast<QWidget*>(ui->cbOriginal),
+                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1)})
+        w->setVisible(visible);
+}
+
+void TForm1::applyMessplatzLock()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui->udFrequenzOn), static_cast<QWidget*>(ui->udFrequenzOff),
+                       static_cast<QWidget*>(ui->gbUpdate), static_cast<QWidget*>(ui->bbStoreReferenz),
+                       static_cast<QWidget*>(ui->udLineReferenz), static_cast<QWidget*>(ui->edLineReferenz),
+                       static_cast<QWidget*>(ui->udCompareCount), static_cast<QWidget*>(ui->cbZyklen),
+                       static_cast<QWidget*>(ui->udDelay)})
+        w->setVisible(false);
+    ui->cbFA->setEnabled(false);
+    ui->cbTempKomp->setEnabled(false);
+}
+
+void TForm1::bbReadEEpromClick()
+{
+    if (Form2)
+        Form2->show();
+}
+
+void TForm1::Memo1KeyDown()
+{
+    const QString text = logText().toLower();
+    const auto has = [&text](const char* word) { return text.contains(QLatin1String(word)); };
+    const auto say = [this](const char* message) {
+        clearLog();
+        log(_(message));
+    };
+
+    if (has("tolvest") && has("no")) {
+        say("Warnhinweise wurden deaktiviert !");
+        storeModeValue("Warning", false);
+        warningMode = false;
+    }
+    if (has("tolvest") && has("yes")) {
+        say("Warnhinweise wurden aktiviert !");
+        storeModeValue("Warning", true);
+        warningMode = true;
+    }
+    if (has("brimel") && has("yes")) {
+        say("Expertmodus wurde aktiviert !");
+        storeModeValue("Expert", true);
+        expertMode = true;
+        setExpertControlsVisible(true);
+    }
+    if (has("brimel") && has("no")) {
+        say("Expertmodus wurde deaktiviert !");
+        storeModeValue("Expert", false);
+        expertMode = false;
+        setExpertControlsVisible(false);
+    }
+    if (has("vemra") && has("yes")) {
+        say("Admin wurde aktiviert !");
+        adminMode = true;
+        storeModeValue("Admin", true);
+        ui->gbFrequenz->setVisible(true);
+        ui->gbRef->setVisible(true);
+        ui->gbSetup->setVisible(true);
+        ui->gbTemp->setVisible(ui->cbTempKomp->isChecked());
+        ui->ImgGabel->setVisible(false);
+        ApplyPenWidths(ui->Chart1->view3D());
+    }
+    if (has("vemra") && has("no")) {
+        say("Admin wurde deaktiviert !");
+        adminMode = false;
+        storeModeValue("Admin", false);
+        ui->gbFrequenz->setVisible(false);
+        ui->gbRef->setVisible(false);
+        ui->gbSetup->setVisible(false);
+        ui->gbTemp->setVisible(false);
+        ui->ImgGabel->setVisible(true);
+        ApplyPenWidths(ui->Chart1->view3D());
+    }
+    if (has("pertolinx") && has("yes")) {
+        say("Referenzform wurde aktiviert !");
+        referenceMode = true;
+        ui->gbReferenz->setVisible(true);
+        ui->Chart1->setView3D(false);
+        ui->Chart1->setEnabled(false);
+        storeModeValue("Referenz", true);
+    }
+    if (has("pertolinx") && has("no")) {
+        say("Referenzform wurde deaktiviert !");
+        referenceMode = false;
+        ui->gbReferenz->setVisible(false);
+        ui->Chart1->setEnabled(true);
+        storeModeValue("Referenz", false);
+    }
+    if (has("skavendor") && has("yes")) {
+        say("Messplatz wurde aktiviert !");
+        messplatzMode = true;
+        storeModeValue("Messplatz", true);
+        applyMessplatzLock();
+    }
+    if (has("skavendor") && has("no")) {
+        // The lock stays in force until the program starts again.
+        say("Messplatz wurde deaktiviert, Programm neu starten!");
+        messplatzMode = false;
+        storeModeValue("Messplatz", false);
+    }
+    if (has("lumo3") || has("frasp")) {
+        say("Datenausgabe1 wurde temporär aktiviert !");
+        dataOutput1 = true;
+    }
+    if (has("lumo7") || has("tirpa")) {
+        say("Grafik Datenausgabe wurde temporär aktiviert !");
+        graphDataOutput = true;
+    }
+}

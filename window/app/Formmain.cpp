@@ -1,0 +1,142 @@
+#include "core/ProgramInfo.h"
+#include "window/app/Formmain.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "window/app/Accessibility.h"
+#include "window/app/Colours.h"
+#include "window/app/Services.h"
+#include "window/app/Pictures.h"
+#include "core/text/Catalogue.h"
+#include "window/app/FormTranslation.h"
+#include "ui_Formmain.h"
+
+namespace {
+TForm1* g_form1 = nullptr;
+}
+
+TForm1* Form1() { return g_form1; }
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      ui(new Ui::TForm1), Timer1([this] { Timer1Timer(); })
+{
+    g_form1 = this;
+    // Before any control exists: Qt keeps the first accessible interface it makes for a control.
+    installAccessibleInterfaces();
+    // 2a: every control with its design-time properties.
+    ui->setupUi(this);
+    setFixedSize(977, 706);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    dlgSaveFilter = QStringLiteral("Einstellungen (*.ini)|*.ini");
+    dlgOpenFilter = QStringLiteral("Einstellungen (*.ini)|*.ini|Einstellungen (*.ini)|*.ini");
+    dlgSaveRefFilter = QStringLiteral("Einstellungen (*.ref)|*.ref");
+    dlgOpenRefFilter = QStringLiteral("Einstellungen (*.ref)|*.ref");
+    dlgOpenHexFilter = QStringLiteral("code (*.hex)|*.hex");
+    Timer1.setInterval(300);
+    setupControls();
+    connectHandlers();
+
+    // 2b to 2e, in this order.
+    LoadPreferences();
+    SetFormA(0);
+    if (expertMode)
+        setExpertControlsVisible(true);
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    Timer1.setEnabled(false);
+    session_.setObserver(nullptr);
+    if (g_form1 == this)
+        g_form1 = nullptr;
+    delete ui;
+}
+
+void TForm1::FormCreate()
+{
+    translateForm(this);
+    applyAccessibleNames(this);
+}
+
+void TForm1::FormShow()
+{
+    setWindowTitle(_("Tarvo-Manager V") + QLatin1String(kProgramVersion));
+    bbSearchComClick();
+}
+
+void TForm1::FormClose()
+{
+    comPortIndex = ui->cbCom->currentIndex();
+    set_var(0);
+    SavePreferences();
+    session_.close();
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui->Memo1 && e->type() == QEvent::KeyPress) {
+        // The console looks at the log before the key's character reaches it.
+        Memo1KeyDown();
+    } else if (watched == ui->Memo1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        Memo1DblClick();
+        return true;
+    } else if (watched == ui->gbTemp && e->type() == QEvent::MouseButtonDblClick) {
+        gbTempDblClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TForm1::Memo1DblClick() { clearLog(); }
+
+void TForm1::log(const QString& line) { ui->Memo1->appendPlainText(line); }
+
+void TForm1::clearLog() { ui->Memo1->clear(); }
+
+QString TForm1::logText() const
+{
+    const QString text = ui->Memo1->toPlainText();
+    return text.isEmpty() ? text : text + QLatin1Char('\n');
+}
+
+void TForm1::logNoAnswer()
+{
+    log(QString(71, QLatin1Char('-')));
+    log(_("Keine oder falsche Antwort vom Gerät !!!"));
+}
+
+bool TForm1::confirmDeviceChange(const char* question)
+{
+    if (!warningMode)
+        return true;
+    return services().confirm(this, _(question));
+}
+
+void TForm1::setPortBoxColour(bool opened)
+{
+    setBackground(ui->cbCom, winColour(opened ? kColourLime : kColourRed));
+}
+
+void TForm1::adapterOpened(bool ok) { setPortBoxColour(ok); }

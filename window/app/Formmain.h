@@ -1,0 +1,191 @@
+#pragma once
+// The main window. Its controls come from app/Formmain.ui (object names are the component names);
+// its handlers live in the folder they belong to, one file per job.
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "window/app/MessageLog.h"
+#include "window/device/CalibrationCommands.h"
+#include "core/link/Clock.h"
+#include "core/session/Session.h"
+
+namespace Ui {
+class TForm1;
+}
+class TForm2;
+struct FirmwareImage;
+
+// Colours as the sensor tool writes them (0x00BBGGRR values converted where they are shown).
+constexpr unsigned kColourLime = 0x00FF00;
+constexpr unsigned kColourRed = 0x0000FF;
+constexpr unsigned kColourYellow = 0x00FFFF;
+constexpr unsigned kColourBlue = 0xFF0000;
+
+class TForm1 : public QMainWindow, public MessageLog, private SessionObserver {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The selected adapter and every exchange with the sensor behind it.
+    Session& session() { return session_; }
+
+    Ui::TForm1* ui;
+    TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
+
+    // ---- process-wide device state, owned by the main window ----
+    std::array<uint8_t, 12> setup{};        // the parameter set
+    std::array<uint8_t, 255> curve{};       // signal curve of the last accepted block
+    int curveLast = 0;
+    std::array<uint8_t, 255> refCurve{};    // reference curve from a reference file
+    int refLast = 0;
+    int refFrequencyOn = 0;
+    std::array<uint8_t, 255> storedCurve{}; // copy taken by each accepted read in Reference mode
+    int storedLast = 0;
+    bool readSuccess = false;
+    bool quiet = false;
+    bool verifyOnly = false;
+    uint32_t readCounter = 1;
+    int rememberedHwId = 0;
+    int comPortIndex = 0;
+
+    // ---- service modes ----
+    bool warningMode = true;
+    bool expertMode = false;
+    bool adminMode = false;
+    bool referenceMode = false;
+    bool messplatzMode = false;
+    bool dataOutput1 = false;
+    bool graphDataOutput = false;
+
+    ClockTimer Timer1;
+
+    // ---- app/: start-up, log, console, preferences ----
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void Memo1DblClick();
+    void Memo1KeyDown();
+    void bbReadEEpromClick();
+    void LoadPreferences();
+    void SavePreferences();
+    void log(const QString& line) override; // appends one line to Memo1
+    void clearLog() override;
+    QString logText() const;
+    void setExpertControlsVisible(bool visible);
+    void applyMessplatzLock();
+    // Asks the confirmation question in Warning mode; true when the command may go on.
+    bool confirmDeviceChange(const char* question);
+
+    // ---- link/: adapter search, selection, connect, disconnect ----
+    void bbSearchComClick();
+    void cbComChange();
+    void cbComActivated(int index); // the user picked an item: a change only for another adapter
+    void bbConnectClick();
+    void bbDisconnectClick();
+    void setPortBoxColour(bool opened);
+
+    // ---- device/: read-all, send, version, live query, calibration ----
+    bool bbReadClick();
+    void SetFormA(int unused = 0);
+    void set_var(int unused = 0);
+    void bbSendClick();
+    void ShowVersionInfo(uint8_t firmware, uint8_t hwId, uint8_t managerVersion);
+    void bbReadVersionClick();
+    void sbAbfrageClick();
+    void Timer1Timer();
+    void bbAbgleichMaxClick();
+    void bbAbgleichMinClick();
+    void bbLevel0Click();
+    void bbLevel1Click();
+    void bbLevelClick();
+    void bbTempAbgleichClick();
+    void gbTempDblClick();
+    void bInfoClick();
+    void bStoreRefClick();
+    void runCalibration(const CalibrationKind& kind, QWidget* button);
+    void logNoAnswer() override;     // separator line and "no answer"
+
+    // ---- chart/ ----
+    void DrawChart(const uint8_t* curveData, const uint8_t* refData, int last, uint8_t lower,
+                   uint8_t upper, uint8_t ref0, uint8_t ref1);
+    void ApplyPenWidths(bool view3D);
+    void Chart1Click();
+    void tbLevelChange();
+    void udRef0Changing(int newValue, bool& allow);
+    void udRef1Changing(int newValue, bool& allow);
+    void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
+
+    // ---- params/: controls, checks, settings and reference files ----
+    void udFrequenzOnClick();
+    void udFrequenzOffClick();
+    void udDelayClick();
+    void udMinTimeClick();
+    void cbTempKompClick();
+    void udCompareCountClick();
+    void udHystereseClick();
+    void B0Click();
+    void b50Click();
+    void b100Click();
+    void b250Click();
+    void b500Click();
+    void UpdateLevelWindow();
+    void CheckCompareCount();
+    void CheckOutputFrequency();
+    int levelValue() const;
+    void setLevelValue(int v);
+    void settleLevelBounds();        // the level bar's bounds for the hysteresis and references shown
+    void bbSaveClick();
+    void bbLoadClick();
+    void bbStoreReferenzClick();
+    void bbLoadReferenzClick();
+
+    // ---- update/ ----
+    void bbUpdateClick();
+
+    // File dialogs: filters as the window carries them ("Text|*.ext"), translated with the form.
+    QString dlgSaveFilter, dlgOpenFilter, dlgSaveRefFilter, dlgOpenRefFilter, dlgOpenHexFilter;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void setupControls();
+    void connectHandlers();
+    void distributeBlock(const uint8_t* block);
+    void presentProgramming(const ProgramResult& result);
+
+    // What the session tells while it talks to the sensor, in the window's words.
+    void adapterOpened(bool ok) override;
+    void lineSequenceStarted() override;
+    void lineSequenceFinished() override;
+    void readAllStarting(ReadPurpose purpose) override;
+    void blockArrived(const uint8_t* block) override;
+    void blockAccepted(const uint8_t* block) override;
+    void readAttemptFinished(int attempt, bool accepted) override;
+    void readAllFinished(const ReadAllResult& result) override;
+    void sendPassStarting(int pass) override;
+    void parameterWritten(int index) override;
+    void verifying() override;
+    void verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference) override;
+    void calibrationJudged(const CalibrationReply& reply) override;
+    void temperatureOffsetChecked(bool matches) override;
+    void calibrationDateReading() override;
+    void calibrationDateRead(const CalibrationDate& date) override;
+    void calibrationDateWritten(const CalibrationDate& date) override;
+    void bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length) override;
+    void programmingStarted(int blockCount) override;
+    void blockStarting(int block, int blockCount) override;
+    void blockAnswered(int block, bool programmed) override;
+
+    Session session_;
+    const CalibrationKind* calibrating_ = nullptr; // the calibration command running now
+};
+
+// The one main window of the process (set by its constructor).
+TForm1* Form1();

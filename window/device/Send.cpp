@@ -1,0 +1,94 @@
+// Sending the settings: twelve parameter writes, verified by reading the block back.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "core/text/Format.h"
+#include "window/app/Formmain.h"
+#include "window/app/Services.h"
+#include "core/text/Catalogue.h"
+#include "core/device/DeviceBlock.h"
+#include "core/device/Versions.h"
+#include "core/params/ParamLogic.h"
+#include "window/params/UpDown.h"
+#include "ui_Formmain.h"
+
+void TForm1::set_var(int)
+{
+    setup[kFrequencyOn] = static_cast<uint8_t>(ui->udFrequenzOn->position());
+    setup[kFrequencyOff] = static_cast<uint8_t>(ui->udFrequenzOff->position());
+    setup[kConfig] = encodeConfig(ui->rgAusgang->itemIndex(), ui->cbFA->isChecked(), ui->cbTempKomp->isChecked());
+    setup[kNoLevelTime] = static_cast<uint8_t>(ui->udDelay->position());
+    setup[kReference0] = static_cast<uint8_t>(ui->udRef0->position());
+    setup[kReference1] = static_cast<uint8_t>(ui->udRef1->position());
+    setup[kLevelMin] = static_cast<uint8_t>(captionNumber(ui->lblMin->text()));
+    setup[kLevelMax] = static_cast<uint8_t>(captionNumber(ui->lblMax->text()));
+    setup[kOffset] = static_cast<uint8_t>(ui->udOffset->position());
+    setup[kCycle] = static_cast<uint8_t>(ui->cbZyklen->currentIndex());
+    setup[kCompareCount] = static_cast<uint8_t>(ui->udCompareCount->position());
+    setup[kUcQTmin] = static_cast<uint8_t>(ui->udMinTime->position());
+}
+
+void TForm1::bbSendClick()
+{
+    if (!confirmDeviceChange("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"))
+        return;
+    const SendResult result = session_.sendSettings(
+        [this] {
+            set_var(0);
+            return setup;
+        },
+        rememberedHwId, ui->cbOriginal->isChecked());
+
+    switch (result.status) {
+    case SendResult::Status::NoAdapter:
+        logNoAnswer();
+        log(_("Fehler beim Übertragen der Einstellungen!"));
+        services().beep(kBeepExclamation);
+        break;
+    case SendResult::Status::ReadBackFailed:
+        log(_("Fehler beim Auslesen der Einstellungen!"));
+        break;
+    case SendResult::Status::Mismatch:
+        log(_("Fehler beim Übertragen der Einstellungen!"));
+        break;
+    case SendResult::Status::Transmitted:
+        log(_("Die Einstellungen wurden übertragen!"));
+        quiet = true;
+        bbReadClick();
+        break;
+    }
+    ui->pbAktiv->setVisible(false);
+    ui->bbSend->setEnabled(true);
+}
+
+void TForm1::sendPassStarting(int)
+{
+    clearLog();
+    log(_("Übertrage die Einstellungen..."));
+    ui->bbSend->setEnabled(false);
+    // Full from the sixth parameter on.
+    ui->pbAktiv->setMaximum(6);
+    ui->pbAktiv->setValue(0);
+    ui->pbAktiv->setVisible(true);
+}
+
+void TForm1::parameterWritten(int index) { ui->pbAktiv->setValue(std::min(index, 6)); }
+
+void TForm1::verifying() { log(_("Prüfe die Übertragung...")); }
+
+void TForm1::verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference)
+{
+    if (!dataOutput1)
+        return;
+    clearLog();
+    for (int j = 0; j < kParamCount; ++j) {
+        log(format(QStringLiteral("Send:%d - Read:%d"), int(sent[static_cast<size_t>(j)]),
+                   int(readBack[static_cast<size_t>(j)])));
+        if (j == firstDifference)
+            break;
+    }
+}

@@ -1,0 +1,17 @@
+// Telling the sensor to keep its current signal curve as its own reference curve.
+#include <QPushButton>
+
+#include "window/app/Formmain.h"
+#include "core/text/Catalogue.h"
+#include "window/device/ExchangeGuard.h"
+#include "ui_Formmain.h"
+
+void TForm1::bStoreRefClick()
+{
+    if (!confirmDeviceChange("ACHTUNG:\nAktuelles Signal als Referenzkurve im EEprom speichern?\n"))
+        return;
+    ExchangeGuard busy(this, ui->bStoreRef);
+    log(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
+    if (!session_.storeReferenceCurve())
+        logNoAnswer();
+}

@@ -1,0 +1,77 @@
+// The EEPROM window's handlers: write one byte, read a range byte by byte, dump all 256 bytes.
+// Results go to the main window's log; the window's own texts stay German.
+#include <QPushButton>
+
+#include "window/app/MessageLog.h"
+#include "window/app/Services.h"
+#include "core/text/Catalogue.h"
+#include "window/eeprom/Unit2.h"
+#include "core/session/EepromAccess.h"
+#include "window/params/UpDown.h"
+#include "ui_Unit2.h"
+
+namespace {
+
+QString byteLine(int address, uint8_t value)
+{
+    return QString::asprintf("Adr:%d -> 0x%02X (%d)", address, unsigned(value), int(value));
+}
+
+// The position after a number typed into the edit was taken over, so it is always in range.
+int positionOf(UpDown* ud)
+{
+    ud->takeTypedText();
+    return ud->position();
+}
+
+} // namespace
+
+void TForm2::bWriteClick()
+{
+    // Asked every time: a raw write can break the sensor's settings.
+    if (!services().confirm(this, _("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n")))
+        return;
+    if (!eeprom_.ensureOpen())
+        return;
+    ui->bWrite->setEnabled(false);
+    const int value = positionOf(ui->udData);
+    const int address = positionOf(ui->udAdress);
+    eeprom_.eepromWrite(static_cast<uint8_t>(address), static_cast<uint8_t>(value));
+    ui->bWrite->setEnabled(true);
+}
+
+void TForm2::bReadClick()
+{
+    if (!eeprom_.ensureOpen())
+        return;
+    ui->bRead->setEnabled(false);
+    log_.clearLog();
+    const int first = positionOf(ui->udAdrStart);
+    const int last = positionOf(ui->udAdrEnd);
+    for (int address = first; address <= last; ++address)
+        if (const auto value = eeprom_.eepromRead(static_cast<uint8_t>(address)))
+            log_.log(byteLine(address, *value));
+    ui->bRead->setEnabled(true);
+}
+
+void TForm2::bReadAllClick()
+{
+    ui->bReadAll->setEnabled(false);
+    log_.clearLog();
+    if (!eeprom_.ensureOpen()) {
+        ui->bReadAll->setEnabled(true);
+        return;
+    }
+    if (const auto dump = eeprom_.eepromDump()) {
+        for (int address = 0; address < int(dump->size()); ++address)
+            log_.log(byteLine(address, (*dump)[static_cast<size_t>(address)]));
+    } else {
+        log_.logNoAnswer();
+    }
+    ui->bReadAll->setEnabled(true);
+}
+
+void TForm2::udAdrStartClick()
+{
+    ui->udAdrEnd->setPosition(ui->udAdrStart->position());
+}

@@ -1,0 +1,51 @@
+// Connect and disconnect: the CBUS lines switch the sensor between configuration and operating mode.
+#include <QGroupBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "window/app/Colours.h"
+#include "window/app/Formmain.h"
+#include "core/text/Catalogue.h"
+#include "ui_Formmain.h"
+
+void TForm1::bbConnectClick()
+{
+    const ConnectResult result = session_.connect();
+    if (result == ConnectResult::NoAdapter)
+        return; // the red port box tells
+    if (result == ConnectResult::NotConnected) {
+        log(_("NICHT verbunden !"));
+        return;
+    }
+    log(_("Mit Gerät verbunden !"));
+    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
+                       static_cast<QWidget*>(ui->bbReadVersion), static_cast<QWidget*>(ui->bbUpdate),
+                       static_cast<QWidget*>(ui->bbTempAbgleich), static_cast<QWidget*>(ui->bbLevel),
+                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1),
+                       static_cast<QWidget*>(ui->bbAbgleichMax), static_cast<QWidget*>(ui->bbAbgleichMin)})
+        w->setEnabled(true);
+    // The window shows the sensor's data at once, without the "read" message.
+    quiet = true;
+    bbReadClick();
+}
+
+void TForm1::bbDisconnectClick()
+{
+    if (!session_.disconnect())
+        return;
+    resetBackground(ui->gbDongle);
+    log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
+    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
+                       static_cast<QWidget*>(ui->bbReadVersion), static_cast<QWidget*>(ui->bbSend),
+                       static_cast<QWidget*>(ui->bbUpdate), static_cast<QWidget*>(ui->bbTempAbgleich),
+                       static_cast<QWidget*>(ui->bbLevel), static_cast<QWidget*>(ui->bbLevel0),
+                       static_cast<QWidget*>(ui->bbLevel1), static_cast<QWidget*>(ui->bbAbgleichMax),
+                       static_cast<QWidget*>(ui->bbAbgleichMin)})
+        w->setEnabled(false);
+    setEnabled(true);
+}
+
+// No input while the lines switch the sensor's mode.
+void TForm1::lineSequenceStarted() { setEnabled(false); }
+
+void TForm1::lineSequenceFinished() { setEnabled(true); }
