@@ -89,7 +89,7 @@ private slots:
         QVERIFY(bench.log().contains(QStringLiteral("Connected with equipment!")));
         QCOMPARE(bench.sensor->mode(), sim::Mode::Configuration);
         // The read-all that follows got its block through the chip.
-        QVERIFY(bench.form().readSuccess);
+        QVERIFY(bench.form().data().readSuccess);
         QCOMPARE(backgroundOf(bench.widget("gbDongle")), winColour(kColourLime));
         QVERIFY(bench.form().isEnabled());
     }
@@ -123,7 +123,7 @@ private slots:
         bench.form().clearLog();
         bench.form().bbConnectClick();
         QVERIFY(bench.log().contains(QStringLiteral("Connected with equipment!")));
-        QVERIFY(bench.form().readSuccess);
+        QVERIFY(bench.form().data().readSuccess);
     }
 };
 

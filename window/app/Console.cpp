@@ -49,28 +49,28 @@ void TForm1::Memo1KeyDown()
     if (has("tolvest") && has("no")) {
         say("Warnhinweise wurden deaktiviert !");
         storeModeValue("Warning", false);
-        warningMode = false;
+        modes_.warning = false;
     }
     if (has("tolvest") && has("yes")) {
         say("Warnhinweise wurden aktiviert !");
         storeModeValue("Warning", true);
-        warningMode = true;
+        modes_.warning = true;
     }
     if (has("brimel") && has("yes")) {
         say("Expertmodus wurde aktiviert !");
         storeModeValue("Expert", true);
-        expertMode = true;
+        modes_.expert = true;
         setExpertControlsVisible(true);
     }
     if (has("brimel") && has("no")) {
         say("Expertmodus wurde deaktiviert !");
         storeModeValue("Expert", false);
-        expertMode = false;
+        modes_.expert = false;
         setExpertControlsVisible(false);
     }
     if (has("vemra") && has("yes")) {
         say("Admin wurde aktiviert !");
-        adminMode = true;
+        modes_.admin = true;
         storeModeValue("Admin", true);
         ui->gbFrequenz->setVisible(true);
         ui->gbRef->setVisible(true);
@@ -81,7 +81,7 @@ void TForm1::Memo1KeyDown()
     }
     if (has("vemra") && has("no")) {
         say("Admin wurde deaktiviert !");
-        adminMode = false;
+        modes_.admin = false;
         storeModeValue("Admin", false);
         ui->gbFrequenz->setVisible(false);
         ui->gbRef->setVisible(false);
@@ -92,7 +92,7 @@ void TForm1::Memo1KeyDown()
     }
     if (has("pertolinx") && has("yes")) {
         say("Referenzform wurde aktiviert !");
-        referenceMode = true;
+        modes_.reference = true;
         ui->gbReferenz->setVisible(true);
         ui->Chart1->setView3D(false);
         ui->Chart1->setEnabled(false);
@@ -100,29 +100,29 @@ void TForm1::Memo1KeyDown()
     }
     if (has("pertolinx") && has("no")) {
         say("Referenzform wurde deaktiviert !");
-        referenceMode = false;
+        modes_.reference = false;
         ui->gbReferenz->setVisible(false);
         ui->Chart1->setEnabled(true);
         storeModeValue("Referenz", false);
     }
     if (has("skavendor") && has("yes")) {
         say("Messplatz wurde aktiviert !");
-        messplatzMode = true;
+        modes_.messplatz = true;
         storeModeValue("Messplatz", true);
         applyMessplatzLock();
     }
     if (has("skavendor") && has("no")) {
         // The lock stays in force until the program starts again.
         say("Messplatz wurde deaktiviert, Programm neu starten!");
-        messplatzMode = false;
+        modes_.messplatz = false;
         storeModeValue("Messplatz", false);
     }
     if (has("lumo3") || has("frasp")) {
         say("Datenausgabe1 wurde temporär aktiviert !");
-        dataOutput1 = true;
+        modes_.dataOutput1 = true;
     }
     if (has("lumo7") || has("tirpa")) {
         say("Grafik Datenausgabe wurde temporär aktiviert !");
-        graphDataOutput = true;
+        modes_.graphDataOutput = true;
     }
 }

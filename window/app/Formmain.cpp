@@ -47,7 +47,7 @@ TForm1::TForm1(QWidget* parent)
     // 2b to 2e, in this order.
     LoadPreferences();
     SetFormA(0);
-    if (expertMode)
+    if (modes_.expert)
         setExpertControlsVisible(true);
     FormCreate();
 }
@@ -75,7 +75,7 @@ void TForm1::FormShow()
 
 void TForm1::FormClose()
 {
-    comPortIndex = ui->cbCom->currentIndex();
+    comPortIndex_ = ui->cbCom->currentIndex();
     set_var(0);
     SavePreferences();
     session_.close();
@@ -129,7 +129,7 @@ void TForm1::logNoAnswer()
 
 bool TForm1::confirmDeviceChange(const char* question)
 {
-    if (!warningMode)
+    if (!modes_.warning)
         return true;
     return services().confirm(this, _(question));
 }

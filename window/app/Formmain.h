@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "window/app/MessageLog.h"
+#include "window/app/ServiceModes.h"
+#include "window/device/DeviceData.h"
 #include "window/device/CalibrationCommands.h"
 #include "core/link/Clock.h"
 #include "core/session/Session.h"
@@ -36,30 +38,13 @@ public:
     Ui::TForm1* ui;
     TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
 
-    // ---- process-wide device state, owned by the main window ----
-    std::array<uint8_t, 12> setup{};        // the parameter set
-    std::array<uint8_t, 255> curve{};       // signal curve of the last accepted block
-    int curveLast = 0;
-    std::array<uint8_t, 255> refCurve{};    // reference curve from a reference file
-    int refLast = 0;
-    int refFrequencyOn = 0;
-    std::array<uint8_t, 255> storedCurve{}; // copy taken by each accepted read in Reference mode
-    int storedLast = 0;
-    bool readSuccess = false;
-    bool quiet = false;
-    bool verifyOnly = false;
-    uint32_t readCounter = 1;
-    int rememberedHwId = 0;
-    int comPortIndex = 0;
-
-    // ---- service modes ----
-    bool warningMode = true;
-    bool expertMode = false;
-    bool adminMode = false;
-    bool referenceMode = false;
-    bool messplatzMode = false;
-    bool dataOutput1 = false;
-    bool graphDataOutput = false;
+    // What the window holds of the sensor, and the service modes in force.
+    DeviceData& data() { return data_; }
+    const DeviceData& data() const { return data_; }
+    ServiceModes& modes() { return modes_; }
+    const ServiceModes& modes() const { return modes_; }
+    // The adapter box's index remembered at the last close.
+    int comPortIndex() const { return comPortIndex_; }
 
     ClockTimer Timer1;
 
@@ -74,19 +59,13 @@ public:
     void SavePreferences();
     void log(const QString& line) override; // appends one line to Memo1
     void clearLog() override;
-    QString logText() const;
     void setExpertControlsVisible(bool visible);
-    void applyMessplatzLock();
-    // Asks the confirmation question in Warning mode; true when the command may go on.
-    bool confirmDeviceChange(const char* question);
 
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
     void cbComChange();
-    void cbComActivated(int index); // the user picked an item: a change only for another adapter
     void bbConnectClick();
     void bbDisconnectClick();
-    void setPortBoxColour(bool opened);
 
     // ---- device/: read-all, send, version, live query, calibration ----
     bool bbReadClick();
@@ -106,7 +85,6 @@ public:
     void gbTempDblClick();
     void bInfoClick();
     void bStoreRefClick();
-    void runCalibration(const CalibrationKind& kind, QWidget* button);
     void logNoAnswer() override;     // separator line and "no answer"
 
     // ---- chart/ ----
@@ -117,7 +95,6 @@ public:
     void tbLevelChange();
     void udRef0Changing(int newValue, bool& allow);
     void udRef1Changing(int newValue, bool& allow);
-    void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
 
     // ---- params/: controls, checks, settings and reference files ----
     void udFrequenzOnClick();
@@ -135,9 +112,6 @@ public:
     void UpdateLevelWindow();
     void CheckCompareCount();
     void CheckOutputFrequency();
-    int levelValue() const;
-    void setLevelValue(int v);
-    void settleLevelBounds();        // the level bar's bounds for the hysteresis and references shown
     void bbSaveClick();
     void bbLoadClick();
     void bbStoreReferenzClick();
@@ -155,6 +129,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QString logText() const;
+    void applyMessplatzLock();
+    // Asks the confirmation question in Warning mode; true when the command may go on.
+    bool confirmDeviceChange(const char* question);
+    void cbComActivated(int index); // the user picked an item: a change only for another adapter
+    void setPortBoxColour(bool opened);
+    void runCalibration(const CalibrationKind& kind, QWidget* button);
+    void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
+    int levelValue() const;
+    void setLevelValue(int v);
+    void settleLevelBounds();        // the level bar's bounds for the hysteresis and references shown
     void setupControls();
     void connectHandlers();
     void distributeBlock(const uint8_t* block);
@@ -184,6 +169,9 @@ private:
     void blockAnswered(int block, bool programmed) override;
 
     Session session_;
+    DeviceData data_;
+    ServiceModes modes_;
+    int comPortIndex_ = 0;
     const CalibrationKind* calibrating_ = nullptr; // the calibration command running now
 };
 

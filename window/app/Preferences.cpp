@@ -49,7 +49,7 @@ void TForm1::LoadPreferences()
     QSettings s = store();
     int v = 0;
     session_.setPortId(readInt(s, "ComPort", v) ? static_cast<uint32_t>(v) : 1u);
-    comPortIndex = readInt(s, "ComPortIndex", v) ? v : 0;
+    comPortIndex_ = readInt(s, "ComPortIndex", v) ? v : 0;
     if (readInt(s, "View3D", v)) {
         ui->Chart1->setView3D(v != 0);
         ApplyPenWidths(v != 0);
@@ -57,17 +57,17 @@ void TForm1::LoadPreferences()
         ApplyPenWidths(false);
         ui->Chart1->setView3D(false);
     }
-    warningMode = readInt(s, "Warning", v) ? v != 0 : true;
-    expertMode = readInt(s, "Expert", v) ? v != 0 : false;
+    modes_.warning = readInt(s, "Warning", v) ? v != 0 : true;
+    modes_.expert = readInt(s, "Expert", v) ? v != 0 : false;
     if (readInt(s, "Referenz", v)) {
-        referenceMode = v != 0;
-        if (referenceMode) {
+        modes_.reference = v != 0;
+        if (modes_.reference) {
             ui->Chart1->setView3D(false);
             ui->Chart1->setEnabled(false);
             ui->gbReferenz->setVisible(true);
         }
     } else {
-        referenceMode = false;
+        modes_.reference = false;
         ui->gbReferenz->setVisible(false);
     }
     if (readInt(s, "Referenzlinie", v))
@@ -77,19 +77,19 @@ void TForm1::LoadPreferences()
         ui->gbRef->setVisible(true);
         ui->gbSetup->setVisible(true);
         ui->gbTemp->setVisible(true);
-        adminMode = true;
+        modes_.admin = true;
     } else {
-        adminMode = false;
+        modes_.admin = false;
         ui->ImgGabel->setVisible(true);
     }
     if (readInt(s, "Messplatz", v) && v != 0) {
-        messplatzMode = true;
+        modes_.messplatz = true;
         applyMessplatzLock();
     }
     for (int i = 0; i < 12; ++i) {
         const QByteArray name = "Setup" + QByteArray::number(i);
         if (readInt(s, name.constData(), v))
-            setup[static_cast<size_t>(i)] = static_cast<uint8_t>(v & 0xFF);
+            data_.setup[static_cast<size_t>(i)] = static_cast<uint8_t>(v & 0xFF);
     }
 }
 
@@ -98,10 +98,10 @@ void TForm1::SavePreferences()
     QSettings s = store();
     // The port ID's 32 bits as one 32-bit integer, like every other value of the store.
     s.setValue(QStringLiteral("ComPort"), static_cast<int>(session_.portId()));
-    s.setValue(QStringLiteral("ComPortIndex"), comPortIndex);
+    s.setValue(QStringLiteral("ComPortIndex"), comPortIndex_);
     s.setValue(QStringLiteral("View3D"), ui->Chart1->view3D() ? 1 : 0);
     for (int i = 0; i < 12; ++i)
-        s.setValue(QStringLiteral("Setup%1").arg(i), static_cast<int>(setup[static_cast<size_t>(i)]));
+        s.setValue(QStringLiteral("Setup%1").arg(i), static_cast<int>(data_.setup[static_cast<size_t>(i)]));
     s.setValue(QStringLiteral("Referenzlinie"), ui->udLineReferenz->position());
     flush(s);
 }

@@ -19,7 +19,7 @@ void TForm1::DrawChart(const uint8_t* curveData, const uint8_t* refData, int las
     const int n = std::clamp(last, 0, kCurveCapacity);
     for (int i = 0; i < n; ++i)
         chart->addPoint(1, i, curveData[i]);
-    if (referenceMode && ui->udFrequenzOn->position() == refFrequencyOn && n == refLast)
+    if (modes_.reference && ui->udFrequenzOn->position() == data_.refFrequencyOn && n == data_.refLast)
         for (int i = 0; i < n; ++i)
             chart->addPoint(6, i, refData[i]);
     const struct {
@@ -53,12 +53,12 @@ void TForm1::Chart1Click()
 
 void TForm1::redrawFromLabels()
 {
-    if (curveLast == 0)
+    if (data_.curveLast == 0)
         return;
-    DrawChart(curve.data(), refCurve.data(), curveLast,
+    DrawChart(data_.curve.data(), data_.refCurve.data(), data_.curveLast,
               static_cast<uint8_t>(captionNumber(ui->lblMin->text())),
-              static_cast<uint8_t>(captionNumber(ui->lblMax->text())), setup[kReference0],
-              setup[kReference1]);
+              static_cast<uint8_t>(captionNumber(ui->lblMax->text())), data_.setup[kReference0],
+              data_.setup[kReference1]);
 }
 
 void TForm1::tbLevelChange()
@@ -69,14 +69,14 @@ void TForm1::tbLevelChange()
 
 void TForm1::udRef0Changing(int newValue, bool& allow)
 {
-    setup[kReference0] = static_cast<uint8_t>(newValue);
+    data_.setup[kReference0] = static_cast<uint8_t>(newValue);
     allow = true;
     redrawFromLabels();
 }
 
 void TForm1::udRef1Changing(int newValue, bool& allow)
 {
-    setup[kReference1] = static_cast<uint8_t>(newValue);
+    data_.setup[kReference1] = static_cast<uint8_t>(newValue);
     allow = true;
     redrawFromLabels();
 }

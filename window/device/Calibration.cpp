@@ -23,7 +23,7 @@ void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
     if (!result.adapter)
         logNoAnswer();
     if (kind.quietAtEnd)
-        quiet = true;
+        data_.quiet = true;
 }
 
 void TForm1::calibrationJudged(const CalibrationReply& reply)
@@ -58,11 +58,11 @@ void TForm1::bbLevel1Click() { runCalibration(kCalibrateReference1, ui->bbLevel1
 void TForm1::bbLevelClick()
 {
     ui->bbLevel->setVisible(false);
-    const bool savedWarning = warningMode;
+    const bool savedWarning = modes_.warning;
     // Only in memory: the two single runs must not ask again; the stored preference stays.
-    warningMode = false;
+    modes_.warning = false;
     const auto restore = qScopeGuard([this, savedWarning] {
-        warningMode = savedWarning;
+        modes_.warning = savedWarning;
         ui->bbLevel->setVisible(true);
     });
 
@@ -71,6 +71,6 @@ void TForm1::bbLevelClick()
         bbLevel0Click();
         bbLevel1Click();
     }
-    quiet = true;
+    data_.quiet = true;
     bbReadClick();
 }

@@ -31,7 +31,7 @@ void TForm1::sbAbfrageClick()
     }
     Timer1.setEnabled(false);
     ui->bbRead->setEnabled(true);
-    if (readSuccess) {
+    if (data_.readSuccess) {
         ui->bbSend->setEnabled(true);
         ui->gbPegel->setEnabled(true);
         ui->bbLoadReferenz->setEnabled(true);
@@ -45,7 +45,7 @@ void TForm1::sbAbfrageClick()
                        static_cast<QWidget*>(ui->tbLevel), static_cast<QWidget*>(ui->gbReferenz),
                        static_cast<QWidget*>(ui->gbMinTime), static_cast<QWidget*>(ui->bbRead)})
         w->setEnabled(true);
-    if (expertMode)
+    if (modes_.expert)
         setExpertControlsVisible(true);
 }
 

@@ -26,19 +26,19 @@ void TForm1::readAllStarting(ReadPurpose purpose)
     // The read-back of sent settings changes nothing on screen; a refresh after a calibration
     // shows the sensor's values without the "read" message.
     if (purpose == ReadPurpose::Verification) {
-        quiet = true;
-        verifyOnly = true;
+        data_.quiet = true;
+        data_.verifyOnly = true;
     } else if (purpose == ReadPurpose::Refresh) {
-        quiet = true;
+        data_.quiet = true;
     }
     ui->bbRead->setEnabled(false);
-    readSuccess = false;
+    data_.readSuccess = false;
     services().processEvents();
 }
 
 void TForm1::blockArrived(const uint8_t* block)
 {
-    if (!dataOutput1)
+    if (!modes_.dataOutput1)
         return;
     clearLog();
     for (int i = 0; i < kBlockChecksum; ++i)
@@ -48,11 +48,11 @@ void TForm1::blockArrived(const uint8_t* block)
 void TForm1::blockAccepted(const uint8_t* block)
 {
     setBackground(ui->gbDongle, winColour(kColourLime));
-    if (!verifyOnly)
+    if (!data_.verifyOnly)
         distributeBlock(block);
-    quiet = false;
-    verifyOnly = false;
-    readSuccess = true;
+    data_.quiet = false;
+    data_.verifyOnly = false;
+    data_.readSuccess = true;
 }
 
 void TForm1::readAttemptFinished(int, bool) { ui->bbRead->setEnabled(true); }
@@ -76,27 +76,27 @@ void TForm1::readAllFinished(const ReadAllResult& result)
 
 void TForm1::distributeBlock(const uint8_t* block)
 {
-    std::copy_n(block, kParamCount, setup.begin());
-    curveLast = assembleCurve(block, curve.data());
+    std::copy_n(block, kParamCount, data_.setup.begin());
+    data_.curveLast = assembleCurve(block, data_.curve.data());
 
-    if (referenceMode) {
-        if (graphDataOutput) {
-            if (!dataOutput1)
+    if (modes_.reference) {
+        if (modes_.graphDataOutput) {
+            if (!modes_.dataOutput1)
                 clearLog();
             log(_("---------Grafik--------"));
         }
-        storedLast = curveLast;
-        std::copy_n(curve.begin(), curveLast + 1, storedCurve.begin());
-        if (graphDataOutput)
-            for (int i = 0; i <= curveLast; ++i)
-                log(format(QStringLiteral("%d - %d"), i, int(storedCurve[static_cast<size_t>(i)])));
-        if (curveLast != 0 && !messplatzMode)
+        data_.storedLast = data_.curveLast;
+        std::copy_n(data_.curve.begin(), data_.curveLast + 1, data_.storedCurve.begin());
+        if (modes_.graphDataOutput)
+            for (int i = 0; i <= data_.curveLast; ++i)
+                log(format(QStringLiteral("%d - %d"), i, int(data_.storedCurve[static_cast<size_t>(i)])));
+        if (data_.curveLast != 0 && !modes_.messplatz)
             ui->bbStoreReferenz->setEnabled(true);
     }
 
     SetFormA(0);
-    DrawChart(curve.data(), refCurve.data(), curveLast, setup[kLevelMin], setup[kLevelMax],
-              setup[kReference0], setup[kReference1]);
+    DrawChart(data_.curve.data(), data_.refCurve.data(), data_.curveLast, data_.setup[kLevelMin], data_.setup[kLevelMax],
+              data_.setup[kReference0], data_.setup[kReference1]);
     const DeviceBlock b = decodeBlock(block);
     ui->gbTemp->setVisible(configTempKomp(b.Config));
     ui->lblTemp->setText(rawTemperatureText(b.rawTemperature, b.temperatureOffset));
@@ -108,10 +108,10 @@ void TForm1::distributeBlock(const uint8_t* block)
     ui->bbSend->setEnabled(true);
     ui->gbPegel->setEnabled(true);
     ui->bbLoadReferenz->setEnabled(true);
-    if (quiet)
+    if (data_.quiet)
         return;
     log(_("Gerät wurde ausgelesen!"));
-    const bool uncalibrated = setup[kReference1] <= setup[kReference0];
+    const bool uncalibrated = data_.setup[kReference1] <= data_.setup[kReference0];
     if (uncalibrated)
         log(_("Gerät muss kalibriert werden !"));
     for (QLineEdit* e : {ui->edRef0, ui->edRef1}) {
@@ -120,6 +120,6 @@ void TForm1::distributeBlock(const uint8_t* block)
         else
             resetBackground(e);
     }
-    ui->edComment->setText(_("Ausgelesene Werte Nr.") + QString::number(readCounter));
-    ++readCounter;
+    ui->edComment->setText(_("Ausgelesene Werte Nr.") + QString::number(data_.readCounter));
+    ++data_.readCounter;
 }

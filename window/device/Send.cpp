@@ -18,18 +18,18 @@
 
 void TForm1::set_var(int)
 {
-    setup[kFrequencyOn] = static_cast<uint8_t>(ui->udFrequenzOn->position());
-    setup[kFrequencyOff] = static_cast<uint8_t>(ui->udFrequenzOff->position());
-    setup[kConfig] = encodeConfig(ui->rgAusgang->itemIndex(), ui->cbFA->isChecked(), ui->cbTempKomp->isChecked());
-    setup[kNoLevelTime] = static_cast<uint8_t>(ui->udDelay->position());
-    setup[kReference0] = static_cast<uint8_t>(ui->udRef0->position());
-    setup[kReference1] = static_cast<uint8_t>(ui->udRef1->position());
-    setup[kLevelMin] = static_cast<uint8_t>(captionNumber(ui->lblMin->text()));
-    setup[kLevelMax] = static_cast<uint8_t>(captionNumber(ui->lblMax->text()));
-    setup[kOffset] = static_cast<uint8_t>(ui->udOffset->position());
-    setup[kCycle] = static_cast<uint8_t>(ui->cbZyklen->currentIndex());
-    setup[kCompareCount] = static_cast<uint8_t>(ui->udCompareCount->position());
-    setup[kUcQTmin] = static_cast<uint8_t>(ui->udMinTime->position());
+    data_.setup[kFrequencyOn] = static_cast<uint8_t>(ui->udFrequenzOn->position());
+    data_.setup[kFrequencyOff] = static_cast<uint8_t>(ui->udFrequenzOff->position());
+    data_.setup[kConfig] = encodeConfig(ui->rgAusgang->itemIndex(), ui->cbFA->isChecked(), ui->cbTempKomp->isChecked());
+    data_.setup[kNoLevelTime] = static_cast<uint8_t>(ui->udDelay->position());
+    data_.setup[kReference0] = static_cast<uint8_t>(ui->udRef0->position());
+    data_.setup[kReference1] = static_cast<uint8_t>(ui->udRef1->position());
+    data_.setup[kLevelMin] = static_cast<uint8_t>(captionNumber(ui->lblMin->text()));
+    data_.setup[kLevelMax] = static_cast<uint8_t>(captionNumber(ui->lblMax->text()));
+    data_.setup[kOffset] = static_cast<uint8_t>(ui->udOffset->position());
+    data_.setup[kCycle] = static_cast<uint8_t>(ui->cbZyklen->currentIndex());
+    data_.setup[kCompareCount] = static_cast<uint8_t>(ui->udCompareCount->position());
+    data_.setup[kUcQTmin] = static_cast<uint8_t>(ui->udMinTime->position());
 }
 
 void TForm1::bbSendClick()
@@ -39,9 +39,9 @@ void TForm1::bbSendClick()
     const SendResult result = session_.sendSettings(
         [this] {
             set_var(0);
-            return setup;
+            return data_.setup;
         },
-        rememberedHwId, ui->cbOriginal->isChecked());
+        data_.rememberedHwId, ui->cbOriginal->isChecked());
 
     switch (result.status) {
     case SendResult::Status::NoAdapter:
@@ -57,7 +57,7 @@ void TForm1::bbSendClick()
         break;
     case SendResult::Status::Transmitted:
         log(_("Die Einstellungen wurden übertragen!"));
-        quiet = true;
+        data_.quiet = true;
         bbReadClick();
         break;
     }
@@ -82,7 +82,7 @@ void TForm1::verifying() { log(_("Prüfe die Übertragung...")); }
 
 void TForm1::verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference)
 {
-    if (!dataOutput1)
+    if (!modes_.dataOutput1)
         return;
     clearLog();
     for (int j = 0; j < kParamCount; ++j) {

@@ -34,32 +34,32 @@ void TForm1::settleLevelBounds()
 
 void TForm1::SetFormA(int)
 {
-    ui->udFrequenzOn->setPosition(setup[kFrequencyOn]);
+    ui->udFrequenzOn->setPosition(data_.setup[kFrequencyOn]);
     udFrequenzOnClick();
-    ui->udFrequenzOff->setPosition(setup[kFrequencyOff]);
+    ui->udFrequenzOff->setPosition(data_.setup[kFrequencyOff]);
     udFrequenzOffClick();
-    ui->rgAusgang->setItemIndex(configOutputIndex(setup[kConfig]));
-    ui->cbFA->setChecked(configFA(setup[kConfig]));
-    const bool tempKomp = configTempKomp(setup[kConfig]);
+    ui->rgAusgang->setItemIndex(configOutputIndex(data_.setup[kConfig]));
+    ui->cbFA->setChecked(configFA(data_.setup[kConfig]));
+    const bool tempKomp = configTempKomp(data_.setup[kConfig]);
     if (ui->cbTempKomp->isChecked() != tempKomp) {
         ui->cbTempKomp->setChecked(tempKomp);
         cbTempKompClick();
     }
-    ui->udDelay->setPosition(setup[kNoLevelTime]);
+    ui->udDelay->setPosition(data_.setup[kNoLevelTime]);
     udDelayClick();
 
     bool allow = true;
-    const int ref0 = clampTo(ui->udRef0, setup[kReference0]);
+    const int ref0 = clampTo(ui->udRef0, data_.setup[kReference0]);
     if (ref0 != ui->udRef0->position())
         udRef0Changing(ref0, allow);
     setUpDown(ui->udRef0, ref0);
-    const int ref1 = clampTo(ui->udRef1, setup[kReference1]);
+    const int ref1 = clampTo(ui->udRef1, data_.setup[kReference1]);
     if (ref1 != ui->udRef1->position())
         udRef1Changing(ref1, allow);
     setUpDown(ui->udRef1, ref1);
 
-    const int levelMin = setup[kLevelMin];
-    const int levelMax = setup[kLevelMax];
+    const int levelMin = data_.setup[kLevelMin];
+    const int levelMax = data_.setup[kLevelMax];
     ui->lblMax->setText(QString::number(levelMax));
     ui->lblMin->setText(QString::number(levelMin));
     // The bar's change handler recomputes the level window from the hysteresis up-down and the
@@ -72,11 +72,11 @@ void TForm1::SetFormA(int)
     setLevelValue(levelMidpoint(levelMin, levelMax));
     udHystereseClick();
 
-    ui->udOffset->setPosition(setup[kOffset]);
-    setup[kCycle] = clampCycle(setup[kCycle]);
-    ui->cbZyklen->setCurrentIndex(setup[kCycle]);
-    ui->udCompareCount->setPosition(setup[kCompareCount]);
-    ui->udMinTime->setPosition(setup[kUcQTmin]);
+    ui->udOffset->setPosition(data_.setup[kOffset]);
+    data_.setup[kCycle] = clampCycle(data_.setup[kCycle]);
+    ui->cbZyklen->setCurrentIndex(data_.setup[kCycle]);
+    ui->udCompareCount->setPosition(data_.setup[kCompareCount]);
+    ui->udMinTime->setPosition(data_.setup[kUcQTmin]);
     udMinTimeClick();
     if (!ui->sbAbfrage->isChecked())
         CheckCompareCount();

@@ -15,7 +15,7 @@ void TForm1::ShowVersionInfo(uint8_t firmware, uint8_t hwId, uint8_t managerVers
 {
     ui->lblVersion->setText(versionText(firmware));
     ui->lblWVer->setText(managerVersionText(managerVersion));
-    rememberedHwId = hwId;
+    data_.rememberedHwId = hwId;
     ui->lblHWID->setText(modelName(hwId));
     const bool levels = modelHasLevels(hwId);
     ui->gbPegel->setVisible(levels);

@@ -25,7 +25,7 @@ void TForm1::bbConnectClick()
                        static_cast<QWidget*>(ui->bbAbgleichMax), static_cast<QWidget*>(ui->bbAbgleichMin)})
         w->setEnabled(true);
     // The window shows the sensor's data at once, without the "read" message.
-    quiet = true;
+    data_.quiet = true;
     bbReadClick();
 }
 

@@ -18,11 +18,11 @@ void TForm1::bbStoreReferenzClick()
     if (path.isEmpty())
         return;
     // Nothing stored yet, or an index the curve arrays cannot hold: no file.
-    if (!referenceIndexStorable(storedLast))
+    if (!referenceIndexStorable(data_.storedLast))
         return;
 
     const bool stored = updateIniFile(this, path, [this](IniFile& ini) {
-        writeReference(ini, storedLast, ui->udFrequenzOn->position(), storedCurve.data());
+        writeReference(ini, data_.storedLast, ui->udFrequenzOn->position(), data_.storedCurve.data());
     });
     if (stored)
         log(_("Referenzwerte wurden gespeichert."));
@@ -40,17 +40,17 @@ void TForm1::bbLoadReferenzClick()
     if (!loadIniForReading(this, path, ini))
         return;
 
-    const ReferenceData r = readReference(ini, ui->udFrequenzOn->position(), curveLast);
-    refFrequencyOn = r.frequencyOn;
+    const ReferenceData r = readReference(ini, ui->udFrequenzOn->position(), data_.curveLast);
+    data_.refFrequencyOn = r.frequencyOn;
     if (!r.compatible) {
         clearLog();
         log(_("Referenzwerte NICHT kompatibel !"));
-        refLast = 0;
+        data_.refLast = 0;
         services().beep(kBeepExclamation);
         return;
     }
-    refLast = r.index;
-    std::copy_n(r.samples.begin(), r.index + 1, refCurve.begin());
+    data_.refLast = r.index;
+    std::copy_n(r.samples.begin(), r.index + 1, data_.refCurve.begin());
     log(_("Referenzwerte wurden eingelesen."));
     redrawFromLabels();
 }

@@ -21,7 +21,7 @@ void TForm1::bbSaveClick()
 
     SettingsData data;
     data.hwid = ui->lblHWID->text();
-    std::copy(setup.begin(), setup.end(), data.params);
+    std::copy(data_.setup.begin(), data_.setup.end(), data.params);
     data.legend = ui->edComment->text();
     updateIniFile(this, path, [&data](IniFile& ini) { writeSettings(ini, data); });
 }
@@ -38,7 +38,7 @@ void TForm1::bbLoadClick()
         return;
     const SettingsData data = readSettings(ini);
     ui->lblHWID->setText(data.hwid);
-    std::copy(std::begin(data.params), std::end(data.params), setup.begin());
+    std::copy(std::begin(data.params), std::end(data.params), data_.setup.begin());
     ui->edComment->setText(data.legend);
     log(versionLogLine(data.version));
     SetFormA(0);

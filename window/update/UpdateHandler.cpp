@@ -39,7 +39,7 @@ void TForm1::bbUpdateClick()
         services().beep(kBeepExclamation);
         return;
     }
-    if (dataOutput1) {
+    if (modes_.dataOutput1) {
         clearLog();
         log(QString::asprintf("Read: %d, %d", int(mode.reply[0]), int(mode.reply[1])));
     }

@@ -77,7 +77,7 @@ private slots:
         const bool buttonShown = !button->isHidden();
         const auto eeprom = bench.sensor->eepromBytes();
         const QStringList logBefore = bench.log();
-        form.quiet = false;
+        form.data().quiet = false;
         bench.services.answerNext(false);
         (form.*c.handler)();
         QCOMPARE(bench.services.questions, QStringList{QString::fromUtf8(c.question)});
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(bench.log(), logBefore);
         QCOMPARE(!button->isHidden(), buttonShown);
         QVERIFY(form.isEnabled());
-        QVERIFY(!form.quiet);
+        QVERIFY(!form.data().quiet);
         QVERIFY(bench.clock.waits().empty());
     }
 
@@ -120,7 +120,7 @@ private slots:
         Bench bench;
         storeWarning(false);
         TForm1& form = bench.start();
-        QVERIFY(!form.warningMode);
+        QVERIFY(!form.modes().warning);
         bench.selectAdapter();
         if (c.picksFile)
             bench.services.fileNext(QString());
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(bench.services.questions, QStringList{QString::fromUtf8(kBothReferencesQuestion)});
         QVERIFY(!codesSeen(bench).contains(kCalibrateCode));
         QCOMPARE(codesSeen(bench), QList<int>{kReadAllCode});
-        QVERIFY(form.warningMode);
+        QVERIFY(form.modes().warning);
         QVERIFY(!bench.widget("bbLevel")->isHidden());
     }
 
@@ -152,7 +152,7 @@ private slots:
         form.bbLevelClick();
         QCOMPARE(bench.services.questions, QStringList{QString::fromUtf8(kBothReferencesQuestion)});
         QCOMPARE(codesSeen(bench).count(kCalibrateCode), 2);
-        QVERIFY(form.warningMode);
+        QVERIFY(form.modes().warning);
     }
 
     void bothReferencesWithoutWarningModeAskNothing()
@@ -164,7 +164,7 @@ private slots:
         form.bbLevelClick();
         QVERIFY(bench.services.questions.isEmpty());
         QCOMPARE(codesSeen(bench).count(kCalibrateCode), 2);
-        QVERIFY(!form.warningMode);
+        QVERIFY(!form.modes().warning);
     }
 
     void consoleSwitchesTheQuestionOff()
@@ -175,7 +175,7 @@ private slots:
         form.clearLog();
         form.log(QStringLiteral("tolvest no"));
         form.Memo1KeyDown();
-        QVERIFY(!form.warningMode);
+        QVERIFY(!form.modes().warning);
         form.bbSendClick();
         QVERIFY(bench.services.questions.isEmpty());
         QVERIFY(!bench.writes().isEmpty());

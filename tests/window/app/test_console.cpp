@@ -65,14 +65,14 @@ TForm1& startClean(Bench& bench)
 bool modeOf(const TForm1& form, const QString& name)
 {
     if (name == QLatin1String("Warning"))
-        return form.warningMode;
+        return form.modes().warning;
     if (name == QLatin1String("Expert"))
-        return form.expertMode;
+        return form.modes().expert;
     if (name == QLatin1String("Admin"))
-        return form.adminMode;
+        return form.modes().admin;
     if (name == QLatin1String("Referenz"))
-        return form.referenceMode;
-    return form.messplatzMode;
+        return form.modes().reference;
+    return form.modes().messplatz;
 }
 } // namespace
 
@@ -140,8 +140,8 @@ private slots:
         Bench bench;
         TForm1& form = startClean(bench);
         type(bench, words);
-        QCOMPARE(form.dataOutput1, !graph);
-        QCOMPARE(form.graphDataOutput, graph);
+        QCOMPARE(form.modes().dataOutput1, !graph);
+        QCOMPARE(form.modes().graphDataOutput, graph);
         QCOMPARE(messages(bench), QStringList{message});
         std::unique_ptr<QSettings> s(openStore());
         QVERIFY(s->allKeys().isEmpty());
@@ -155,7 +155,7 @@ private slots:
         for (const char* name : kExpertControls)
             QVERIFY2(shown(bench, name), name);
         type(bench, QStringLiteral("brimel nothing"));
-        QVERIFY(!form.expertMode);
+        QVERIFY(!form.modes().expert);
         QCOMPARE(stored("Expert"), 0);
         for (const char* name : kExpertControls)
             QVERIFY2(!shown(bench, name), name);
@@ -167,7 +167,7 @@ private slots:
         Bench bench;
         TForm1& form = startClean(bench);
         type(bench, QStringLiteral("brimel yes"));
-        QVERIFY(form.expertMode);
+        QVERIFY(form.modes().expert);
         for (const char* name : kExpertControls)
             QVERIFY2(shown(bench, name), name);
     }
@@ -177,10 +177,10 @@ private slots:
         Bench bench;
         put(QStringLiteral("Warning"), 0);
         TForm1& form = startClean(bench);
-        QVERIFY(!form.warningMode);
+        QVERIFY(!form.modes().warning);
         // Typed with the mode word last, so nothing fires before all three words are there.
         type(bench, QStringLiteral("no yes tolvest"));
-        QVERIFY(form.warningMode);
+        QVERIFY(form.modes().warning);
         QCOMPARE(stored("Warning"), 1);
         QCOMPARE(messages(bench), QStringList{QStringLiteral("Warning references were activated!")});
     }
@@ -190,9 +190,9 @@ private slots:
         Bench bench;
         TForm1& form = startClean(bench);
         type(bench, QStringLiteral("yes"));
-        QVERIFY(!form.adminMode);
+        QVERIFY(!form.modes().admin);
         type(bench, QStringLiteral("vemra"));
-        QVERIFY(form.adminMode);
+        QVERIFY(form.modes().admin);
     }
 
     void programMessageRunsAtTheNextKey()
@@ -201,10 +201,10 @@ private slots:
         TForm1& form = startClean(bench);
         form.log(QStringLiteral("Sensor VEMRA"));
         form.log(QStringLiteral("label: yes"));
-        QVERIFY(!form.adminMode);
+        QVERIFY(!form.modes().admin);
         // Any key counts, even one that types nothing.
         QTest::keyClick(memo(bench), Qt::Key_Shift);
-        QVERIFY(form.adminMode);
+        QVERIFY(form.modes().admin);
         QCOMPARE(messages(bench), QStringList{QStringLiteral("Admin mode was activated!")});
     }
 
@@ -213,10 +213,10 @@ private slots:
         Bench bench;
         TForm1& form = startClean(bench);
         type(bench, QStringLiteral("vemra yes"));
-        QVERIFY(form.adminMode);
-        form.adminMode = false;
+        QVERIFY(form.modes().admin);
+        form.modes().admin = false;
         QTest::keyClick(memo(bench), Qt::Key_Shift);
-        QVERIFY(!form.adminMode);
+        QVERIFY(!form.modes().admin);
     }
 
     void doubleClickClearsTheLog()
@@ -235,14 +235,14 @@ private slots:
             Bench bench({}, dir.path());
             TForm1& form = startClean(bench);
             type(bench, QStringLiteral("skavendor yes"));
-            QVERIFY(form.messplatzMode);
+            QVERIFY(form.modes().messplatz);
             for (const char* name : kLockHidden)
                 QVERIFY2(!shown(bench, name), name);
             QVERIFY(!bench.widget("cbFA")->isEnabled());
             QVERIFY(!bench.widget("cbTempKomp")->isEnabled());
             form.clearLog();
             type(bench, QStringLiteral("skavendor no"));
-            QVERIFY(!form.messplatzMode);
+            QVERIFY(!form.modes().messplatz);
             QCOMPARE(stored("Messplatz"), 0);
             for (const char* name : kLockHidden)
                 QVERIFY2(!shown(bench, name), name);
@@ -291,7 +291,7 @@ private slots:
 
         spoilPens();
         type(bench, QStringLiteral("vemra yes"));
-        QVERIFY(form.adminMode);
+        QVERIFY(form.modes().admin);
         for (const char* name : kAdminGroups)
             QVERIFY2(shown(bench, name), name);
         QCOMPARE(shown(bench, "gbTemp"), tempKomp);
@@ -301,7 +301,7 @@ private slots:
         form.clearLog();
         spoilPens();
         type(bench, QStringLiteral("vemra no"));
-        QVERIFY(!form.adminMode);
+        QVERIFY(!form.modes().admin);
         for (const char* name : kAdminGroups)
             QVERIFY2(!shown(bench, name), name);
         QVERIFY(!shown(bench, "gbTemp"));
@@ -317,13 +317,13 @@ private slots:
         auto* chart = bench.w<SignalChart>("Chart1");
         QVERIFY(chart->view3D());
         type(bench, QStringLiteral("pertolinx yes"));
-        QVERIFY(form.referenceMode);
+        QVERIFY(form.modes().reference);
         QVERIFY(shown(bench, "gbReferenz"));
         QVERIFY(!chart->view3D());
         QVERIFY(!chart->isEnabled());
         form.clearLog();
         type(bench, QStringLiteral("pertolinx no"));
-        QVERIFY(!form.referenceMode);
+        QVERIFY(!form.modes().reference);
         QVERIFY(!shown(bench, "gbReferenz"));
         QVERIFY(chart->isEnabled());
         QVERIFY(!chart->view3D());
@@ -377,10 +377,10 @@ private slots:
         bench.selectAdapter();
         QVERIFY(form.bbReadClick());
         const QStringList log = bench.logFrom(QStringLiteral("---------Grafik--------"));
-        QVERIFY(form.curveLast > 0);
-        QVERIFY(log.size() > form.curveLast + 1);
-        for (int i = 0; i <= form.curveLast; ++i)
-            QCOMPARE(log[i + 1], QStringLiteral("%1 - %2").arg(i).arg(form.curve[static_cast<size_t>(i)]));
+        QVERIFY(form.data().curveLast > 0);
+        QVERIFY(log.size() > form.data().curveLast + 1);
+        for (int i = 0; i <= form.data().curveLast; ++i)
+            QCOMPARE(log[i + 1], QStringLiteral("%1 - %2").arg(i).arg(form.data().curve[static_cast<size_t>(i)]));
         // The listed samples are the ones the chart draws.
         auto* chart = bench.w<SignalChart>("Chart1");
         QVERIFY(chart->pointCount(1) > 0);
@@ -396,7 +396,7 @@ private slots:
         bench.selectAdapter();
         QVERIFY(form.bbReadClick());
         QVERIFY(bench.logFrom(QStringLiteral("---------Grafik--------")).isEmpty());
-        QVERIFY(!bench.log().contains(QStringLiteral("0 - %1").arg(form.curve[0])));
+        QVERIFY(!bench.log().contains(QStringLiteral("0 - %1").arg(form.data().curve[0])));
     }
 
     void logAlwaysShowsItsScrollBar()

@@ -55,13 +55,13 @@ private slots:
         Bench bench;
         TForm1& form = bench.start();
         QCOMPARE(bench.form().session().portId(), 1u);
-        QVERIFY(form.warningMode);
-        QVERIFY(!form.expertMode);
-        QVERIFY(!form.adminMode);
-        QVERIFY(!form.referenceMode);
-        QVERIFY(!form.messplatzMode);
-        QVERIFY(!form.dataOutput1);
-        QVERIFY(!form.graphDataOutput);
+        QVERIFY(form.modes().warning);
+        QVERIFY(!form.modes().expert);
+        QVERIFY(!form.modes().admin);
+        QVERIFY(!form.modes().reference);
+        QVERIFY(!form.modes().messplatz);
+        QVERIFY(!form.modes().dataOutput1);
+        QVERIFY(!form.modes().graphDataOutput);
         auto* chart = bench.w<SignalChart>("Chart1");
         QVERIFY(!chart->view3D());
         QVERIFY(chart->isEnabled());
@@ -73,7 +73,7 @@ private slots:
         for (const char* name : kExpertControls)
             QVERIFY2(!shown(bench, name), name);
         QCOMPARE(bench.w<UpDown>("udLineReferenz")->position(), 20);
-        for (uint8_t b : form.setup)
+        for (uint8_t b : form.data().setup)
             QCOMPARE(int(b), 0);
     }
 
@@ -108,7 +108,7 @@ private slots:
         put(map);
         TForm1& form = bench.start();
         for (int i = 0; i < 12; ++i)
-            QCOMPARE(int(form.setup[static_cast<size_t>(i)]), values[i]);
+            QCOMPARE(int(form.data().setup[static_cast<size_t>(i)]), values[i]);
         QVERIFY(bench.w<QCheckBox>("cbTempKomp")->isChecked());
         form.FormClose();
         for (int i = 0; i < 12; ++i)
@@ -137,7 +137,7 @@ private slots:
         put({{QStringLiteral("ComPort"), 4242}, {QStringLiteral("ComPortIndex"), 3}});
         TForm1& form = bench.start();
         QCOMPARE(bench.form().session().portId(), 4242u);
-        QCOMPARE(form.comPortIndex, 3);
+        QCOMPARE(form.comPortIndex(), 3);
     }
 
     void portIdAboveTwoToThe31SurvivesARestart()
@@ -177,7 +177,7 @@ private slots:
         put({{QStringLiteral("View3D"), 1}, {QStringLiteral("Referenz"), 1}});
         TForm1& form = bench.start();
         auto* chart = bench.w<SignalChart>("Chart1");
-        QVERIFY(form.referenceMode);
+        QVERIFY(form.modes().reference);
         QVERIFY(!chart->view3D());
         QVERIFY(!chart->isEnabled());
         QVERIFY(shown(bench, "gbReferenz"));
@@ -188,7 +188,7 @@ private slots:
         Bench bench;
         put({{QStringLiteral("Admin"), 1}});
         TForm1& form = bench.start();
-        QVERIFY(form.adminMode);
+        QVERIFY(form.modes().admin);
         QVERIFY(!bench.w<QCheckBox>("cbTempKomp")->isChecked());
         for (const char* group : {"gbFrequenz", "gbRef", "gbSetup", "gbTemp"})
             QVERIFY2(shown(bench, group), group);
@@ -203,7 +203,7 @@ private slots:
         auto* memo = bench.w<QPlainTextEdit>("Memo1");
         QTest::keyClicks(memo, QStringLiteral("vemra yes"));
         QTest::keyClick(memo, Qt::Key_Return);
-        QVERIFY(form.adminMode);
+        QVERIFY(form.modes().admin);
         QVERIFY(shown(bench, "gbSetup"));
         QVERIFY(!shown(bench, "gbTemp"));
     }
@@ -213,7 +213,7 @@ private slots:
         Bench bench;
         put({{QStringLiteral("Setup3"), 300}});
         TForm1& form = bench.start();
-        QCOMPARE(int(form.setup[3]), 44);
+        QCOMPARE(int(form.data().setup[3]), 44);
         QCOMPARE(bench.w<UpDown>("udDelay")->position(), 44);
         form.FormClose();
         QCOMPARE(stored("Setup3"), 44);
@@ -272,16 +272,16 @@ private slots:
             return name == QLatin1String(value) ? spoiled : kept;
         };
         QCOMPARE(bench.form().session().portId(), expect("ComPort", 1u, 77u));
-        QCOMPARE(form.comPortIndex, expect("ComPortIndex", 0, 2));
+        QCOMPARE(form.comPortIndex(), expect("ComPortIndex", 0, 2));
         QCOMPARE(bench.w<SignalChart>("Chart1")->view3D(), expect("View3D", false, true));
-        QCOMPARE(form.warningMode, expect("Warning", true, false));
-        QCOMPARE(form.expertMode, expect("Expert", false, true));
+        QCOMPARE(form.modes().warning, expect("Warning", true, false));
+        QCOMPARE(form.modes().expert, expect("Expert", false, true));
         QCOMPARE(shown(bench, "gbReferenz"), false);
         QCOMPARE(bench.w<UpDown>("udLineReferenz")->position(), expect("Referenzlinie", 20, 30));
-        QCOMPARE(form.adminMode, expect("Admin", false, true));
+        QCOMPARE(form.modes().admin, expect("Admin", false, true));
         QCOMPARE(shown(bench, "ImgGabel"), expect("Admin", true, false));
-        QCOMPARE(form.messplatzMode, expect("Messplatz", false, true));
-        QCOMPARE(int(form.setup[5]), expect("Setup5", 0, 120));
+        QCOMPARE(form.modes().messplatz, expect("Messplatz", false, true));
+        QCOMPARE(int(form.data().setup[5]), expect("Setup5", 0, 120));
     }
 
     void expertStoredShowsItsControls()
@@ -289,7 +289,7 @@ private slots:
         Bench bench;
         put({{QStringLiteral("Expert"), 1}});
         TForm1& form = bench.start();
-        QVERIFY(form.expertMode);
+        QVERIFY(form.modes().expert);
         for (const char* name : kExpertControls)
             QVERIFY2(shown(bench, name), name);
     }
@@ -299,7 +299,7 @@ private slots:
         Bench bench;
         put({{QStringLiteral("Messplatz"), 1}});
         TForm1& form = bench.start();
-        QVERIFY(form.messplatzMode);
+        QVERIFY(form.modes().messplatz);
         for (const char* name : kLockHidden)
             QVERIFY2(!shown(bench, name), name);
         QVERIFY(!bench.widget("cbFA")->isEnabled());
@@ -353,7 +353,7 @@ private slots:
         QTest::keyClicks(bench.w<QPlainTextEdit>("Memo1"), QStringLiteral("tolvest no"));
         QTest::keyClick(bench.w<QPlainTextEdit>("Memo1"), Qt::Key_Return);
         QCOMPARE(bench.log().value(0), QStringLiteral("Warning references were deactivated!"));
-        QVERIFY(!form.warningMode);
+        QVERIFY(!form.modes().warning);
         QCOMPARE(bench.services.errors.size(), 1);
         QVERIFY2(bench.services.errors[0].startsWith(QStringLiteral("Error: the preferences cannot be stored in ")),
                  qPrintable(bench.services.errors[0]));

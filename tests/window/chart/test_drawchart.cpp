@@ -49,8 +49,8 @@ private slots:
         auto* chart = bench.w<SignalChart>("Chart1");
         QCOMPARE(chart->pointCount(1), points);
         for (int i = 0; i < points; ++i)
-            QCOMPARE(chart->point(1, i), QPointF(i, bench.form().curve[size_t(i)]));
-        const uint8_t* p = bench.form().setup.data();
+            QCOMPARE(chart->point(1, i), QPointF(i, bench.form().data().curve[size_t(i)]));
+        const uint8_t* p = bench.form().data().setup.data();
         const int values[] = {0, 0, p[6], p[7], p[4], p[5]};
         for (int s = 2; s <= 5; ++s) {
             QCOMPARE(chart->pointCount(s), 2);
@@ -87,7 +87,7 @@ private slots:
     {
         Bench bench;
         bench.start();
-        bench.form().setup[0] = 9;
+        bench.form().data().setup[0] = 9;
         bench.form().session().setPortId(4711);
         bench.form().Chart1Click();
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmar"),
@@ -106,18 +106,18 @@ private slots:
         bench.start();
         bench.selectAdapter();
         TForm1& f = bench.form();
-        f.referenceMode = true;
+        f.modes().reference = true;
         QVERIFY(f.bbReadClick()); // 36 samples, last index 35
         for (int i = 0; i < 255; ++i)
-            f.refCurve[size_t(i)] = uint8_t(100 + i % 7);
-        f.refLast = 35;
-        f.refFrequencyOn = 5;
-        f.redrawFromLabels();
+            f.data().refCurve[size_t(i)] = uint8_t(100 + i % 7);
+        f.data().refLast = 35;
+        f.data().refFrequencyOn = 5;
+        f.tbLevelChange();
         auto* chart = bench.w<SignalChart>("Chart1");
         QCOMPARE(chart->pointCount(6), 35);
         QCOMPARE(chart->point(6, 3), QPointF(3, 103));
         bench.w<UpDown>("udFrequenzOn")->setPosition(6);
-        f.redrawFromLabels();
+        f.tbLevelChange();
         QCOMPARE(chart->pointCount(6), 0);
         bench.w<UpDown>("udFrequenzOn")->setPosition(5);
         bench.sensor->setEeprom(1, 6); // a read with another sample count

@@ -59,7 +59,7 @@ void prepare(Bench& bench, bool warning = false)
     bench.start();
     bench.selectAdapter();
     bench.form().bbReadClick();
-    bench.form().warningMode = warning;
+    bench.form().modes().warning = warning;
     bench.form().setExpertControlsVisible(true);
     bench.form().clearLog();
     bench.services.beeps.clear();
@@ -125,7 +125,7 @@ private slots:
         bench.sensor->setFault(sim::Fault::ShortCalibration, reply == int(Reply::ShortReply));
         bench.sensor->setFault(sim::Fault::BadCalibrationCheck, reply == int(Reply::BadCheck));
         TForm1& f = bench.form();
-        f.quiet = false;
+        f.data().quiet = false;
 
         // The window stays locked through the whole exchange, the device read included.
         QStringList lockedAt;
@@ -174,7 +174,7 @@ private slots:
         f.bbAbgleichMaxClick();
         bench.clock.onSleep = nullptr;
         QVERIFY(lockedDuringRead);
-        QCOMPARE(int(f.setup[7]), 0x7F); // the window holds the new upper switching value
+        QCOMPARE(int(f.data().setup[7]), 0x7F); // the window holds the new upper switching value
     }
 
     void nextUserReadIsQuietAfterTeachOnly_data()
@@ -219,7 +219,7 @@ private slots:
         Bench bench;
         prepare(bench, true);
         bench.services.answerNext(false);
-        bench.form().quiet = false;
+        bench.form().data().quiet = false;
         (bench.form().*c.handler)();
         QCOMPARE(bench.services.questions, QStringList{QString::fromUtf8(c.question)});
         QVERIFY(bench.services.allAnswered());
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(bench.log().isEmpty());
         QVERIFY(!bench.widget(c.button)->isHidden());
         QVERIFY(bench.form().isEnabled());
-        QVERIFY(!bench.form().quiet);
+        QVERIFY(!bench.form().data().quiet);
         QVERIFY(bench.clock.waits().empty());
     }
 
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(bench.waitsMs(), QList<int>{250});
         QVERIFY(!bench.widget(c.button)->isHidden());
         QVERIFY(bench.form().isEnabled());
-        QCOMPARE(bench.form().quiet, c.teach);
+        QCOMPARE(bench.form().data().quiet, c.teach);
     }
 
     // ---- the combined reference calibration ----
@@ -302,7 +302,7 @@ private slots:
         bench.sensor->setCalibrationResult(0, 20, 0);
         bench.sensor->setCalibrationResult(1, 210, 0);
         TForm1& f = bench.form();
-        f.quiet = false;
+        f.data().quiet = false;
         bool bbLevelHidden = false;
         bench.clock.onSleep = [&](int) { bbLevelHidden = bench.widget("bbLevel")->isHidden(); };
         f.bbLevelClick();
@@ -316,11 +316,11 @@ private slots:
         QVERIFY(bench.services.allAnswered());
         QCOMPARE(bench.writes(), writes);
         QVERIFY(!bench.log().contains(kDeviceRead)); // every read of the run is quiet
-        QCOMPARE(f.warningMode, warning);
+        QCOMPARE(f.modes().warning, warning);
         QVERIFY(!bench.widget("bbLevel")->isHidden());
         QVERIFY(bbLevelHidden || writes.size() == 1);
         QVERIFY(f.isEnabled());
-        QVERIFY(f.readSuccess);
+        QVERIFY(f.data().readSuccess);
         QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velmar", "Tarvo").contains("Warning"),
                  false);
     }
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(bench.log(), expected);
         QVERIFY(!bench.widget("bbLevel")->isHidden());
         QVERIFY(bench.form().isEnabled());
-        QVERIFY(bench.form().warningMode == false);
+        QVERIFY(bench.form().modes().warning == false);
     }
 
     void combinedRunKeepsExpertButtonsHiddenOutsideExpertMode()

@@ -184,8 +184,8 @@ private slots:
         const QStringList logBefore = bench.log();
         auto* comment = bench.w<QLineEdit>("edComment");
         comment->setText(QStringLiteral("Prüfling 7"));
-        const uint32_t counter = bench.form().readCounter;
-        const int curveLast = bench.form().curveLast;
+        const uint32_t counter = bench.form().data().readCounter;
+        const int curveLast = bench.form().data().curveLast;
         bench.backend->clearWire();
 
         click(bench);
@@ -212,10 +212,10 @@ private slots:
 
         QCOMPARE(bench.log(), logBefore);
         QCOMPARE(comment->text(), QStringLiteral("Prüfling 7"));
-        QCOMPARE(bench.form().readCounter, counter);
-        QCOMPARE(bench.form().curveLast, curveLast);
+        QCOMPARE(bench.form().data().readCounter, counter);
+        QCOMPARE(bench.form().data().curveLast, curveLast);
         // The covered fork shows in the chart: the pulse plateau came down.
-        QVERIFY(bench.form().curve[0] < 100);
+        QVERIFY(bench.form().data().curve[0] < 100);
         QCOMPARE(enabledOf(bench, kLocked), QStringList());
         QVERIFY(button(bench)->isChecked());
 

@@ -67,8 +67,8 @@ private slots:
         QVERIFY(bench.form().bbReadClick());
         TForm1& f = bench.form();
         for (int i = 0; i < 12; ++i)
-            QCOMPARE(int(f.setup[size_t(i)]), int(bench.sensor->eeprom(i)));
-        QCOMPARE(f.curveLast, 35); // pulse 5, pause 5: six segments of six samples
+            QCOMPARE(int(f.data().setup[size_t(i)]), int(bench.sensor->eeprom(i)));
+        QCOMPARE(f.data().curveLast, 35); // pulse 5, pause 5: six segments of six samples
         QCOMPARE(bench.w<QLabel>("lblTemp")->text(), QStringLiteral("600/-50"));
         QCOMPARE(bench.w<QLabel>("lblShowTemp")->text(), QStringLiteral("81°C"));
         QCOMPARE(bench.w<QLabel>("lblVersion")->text(), QStringLiteral("V2.3"));
@@ -133,7 +133,7 @@ private slots:
         bench.start();
         bench.selectAdapter();
         QVERIFY(bench.form().bbReadClick());
-        const auto setupBefore = bench.form().setup;
+        const auto setupBefore = bench.form().data().setup;
         bench.sensor->setFault(sim::Fault(fault));
         bench.backend->clearWire();
         bench.form().clearLog();
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(!bench.w<QToolButton>("sbAbfrage")->isChecked());
         // Released without its handler: the controls it locked stay locked.
         QVERIFY(!bench.widget("gbDongle")->isEnabled());
-        QCOMPARE(bench.form().setup, setupBefore);
+        QCOMPARE(bench.form().data().setup, setupBefore);
     }
 
     void noAdapterFailsThreeTimesWithoutWriting()
@@ -206,37 +206,37 @@ private slots:
 
         // A quiet read shows the data but reports nothing, and the flag is used up.
         f.clearLog();
-        f.quiet = true;
+        f.data().quiet = true;
         bench.w<QLineEdit>("edComment")->setText(QStringLiteral("mine"));
         QVERIFY(f.bbReadClick());
         QVERIFY(bench.log().isEmpty());
         QCOMPARE(bench.w<QLineEdit>("edComment")->text(), QStringLiteral("mine"));
-        QVERIFY(!f.quiet);
-        QCOMPARE(f.curveLast, 35);
+        QVERIFY(!f.data().quiet);
+        QCOMPARE(f.data().curveLast, 35);
 
         // Verify-only: the block stays in the receive buffer; only the adapter box turns lime.
         bench.sensor->setEeprom(0, 7);
         resetBackground(bench.widget("gbDongle"));
-        f.verifyOnly = true;
+        f.data().verifyOnly = true;
         QVERIFY(f.bbReadClick());
         QCOMPARE(int(f.session().receiveBuffer()[0]), 7);
-        QCOMPARE(int(f.setup[0]), 5);
-        QCOMPARE(f.curveLast, 35);
-        QVERIFY(!f.verifyOnly);
-        QVERIFY(!f.quiet);
+        QCOMPARE(int(f.data().setup[0]), 5);
+        QCOMPARE(f.data().curveLast, 35);
+        QVERIFY(!f.data().verifyOnly);
+        QVERIFY(!f.data().quiet);
         QCOMPARE(backgroundOf(bench.widget("gbDongle")), winColour(kColourLime));
 
         // Both flags survive a failed cycle and are used by the next good one.
-        f.quiet = true;
-        f.verifyOnly = true;
+        f.data().quiet = true;
+        f.data().verifyOnly = true;
         bench.sensor->setFault(sim::Fault::BadBlockChecksum);
         QVERIFY(!f.bbReadClick());
-        QVERIFY(f.quiet);
-        QVERIFY(f.verifyOnly);
+        QVERIFY(f.data().quiet);
+        QVERIFY(f.data().verifyOnly);
         bench.sensor->clearFaults();
         QVERIFY(f.bbReadClick());
-        QVERIFY(!f.quiet && !f.verifyOnly);
-        QCOMPARE(int(f.setup[0]), 5);
+        QVERIFY(!f.data().quiet && !f.data().verifyOnly);
+        QCOMPARE(int(f.data().setup[0]), 5);
     }
 
     void liveQueryReadLeavesSendAndLogAlone()
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(bench.widget("gbPegel")->isVisible(), levels);
         QCOMPARE(bench.widget("gbLevel")->isVisible(), levels);
         QCOMPARE(bench.widget("rgAusgang")->isEnabled(), levels);
-        QCOMPARE(bench.form().rememberedHwId, hwId);
+        QCOMPARE(bench.form().data().rememberedHwId, hwId);
         if (hwId >= 38)
             QCOMPARE(bench.w<QLabel>("lblHWID")->text(), QString::number(hwId));
     }

@@ -12,7 +12,7 @@ QStringList parameterFrames(const TForm1& f)
 {
     QStringList out;
     for (int j = 0; j < 12; ++j) {
-        const int data = f.setup[size_t(j)];
+        const int data = f.data().setup[size_t(j)];
         out << hexBytes({uint8_t(data), uint8_t(j), uint8_t((data + j) & 0xFF)});
     }
     return out;
@@ -50,7 +50,7 @@ private slots:
         Bench bench;
         bench.sensor->setEeprom(index, uint8_t(value));
         prepare(bench);
-        bench.form().warningMode = false;
+        bench.form().modes().warning = false;
         bench.form().bbSendClick();
         QCOMPARE(bench.writes().value(index), frame);
     }
@@ -114,7 +114,7 @@ private slots:
         bench.sensor->setIdentification(23, uint8_t(hwId), 17);
         bench.sensor->setEeprom(2, 0x40);
         prepare(bench);
-        bench.form().warningMode = false;
+        bench.form().modes().warning = false;
         bench.sensor->setReadBackDiffers(index, uint8_t(readBack));
         bench.form().bbSendClick();
         const int parameterWrites = int(bench.writes().size()) - int(bench.writes().count("01 FE FF"));
@@ -133,8 +133,8 @@ private slots:
     {
         Bench bench;
         prepare(bench);
-        bench.form().warningMode = false;
-        bench.form().dataOutput1 = true;
+        bench.form().modes().warning = false;
+        bench.form().modes().dataOutput1 = true;
         // The final quiet read clears the log for its own byte list: look at the log as it was
         // when the message was written.
         QStringList atMessage;
@@ -147,7 +147,7 @@ private slots:
         bench.form().bbSendClick();
         QCOMPARE(atMessage.size(), 13);
         for (int j = 0; j < 12; ++j) {
-            const int v = bench.form().setup[size_t(j)];
+            const int v = bench.form().data().setup[size_t(j)];
             QCOMPARE(atMessage[j], QStringLiteral("Send:%1 - Read:%1").arg(v));
         }
         QCOMPARE(bench.log().size(), 139); // the final read's byte list
@@ -157,7 +157,7 @@ private slots:
     {
         Bench bench;
         prepare(bench);
-        bench.form().warningMode = false;
+        bench.form().modes().warning = false;
         bench.sensor->setFault(sim::Fault::BadBlockChecksum);
         bench.form().bbSendClick();
         QCOMPARE(bench.writes().count(QStringLiteral("01 FE FF")), 9); // three passes of three attempts
@@ -171,8 +171,8 @@ private slots:
     {
         Bench bench({.withAdapter = false, .configurationMode = true, .show = false});
         bench.start();
-        bench.form().warningMode = false;
-        bench.form().readSuccess = true; // an earlier read succeeded
+        bench.form().modes().warning = false;
+        bench.form().data().readSuccess = true; // an earlier read succeeded
         bench.form().bbSendClick();
         QVERIFY(bench.backend->wire().empty());
         QCOMPARE(bench.log().mid(bench.log().size() - 2),

@@ -37,7 +37,7 @@ void prepare(Bench& bench, bool warning = false)
     bench.start();
     bench.selectAdapter();
     bench.form().bbReadClick();
-    bench.form().warningMode = warning;
+    bench.form().modes().warning = warning;
     bench.form().clearLog();
     bench.services.beeps.clear();
     bench.backend->clearWire();

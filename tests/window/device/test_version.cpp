@@ -55,7 +55,7 @@ private slots:
         Bench bench;
         bench.start();
         bench.selectAdapter();
-        bench.form().rememberedHwId = 9;
+        bench.form().data().rememberedHwId = 9;
         // The sensor answers 23 7 17 48: the check byte is one off.
         bench.sensor->setIdentification(23, 7, 17);
         bench.sensor->setFault(sim::Fault::BadVersionCheck);
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(bench.w<QLabel>("lblHWID")->text(), QStringLiteral("HW?"));
         QCOMPARE(bench.w<QLabel>("lblWVer")->text(), QStringLiteral("V?.?"));
         QCOMPARE(bench.services.beeps, std::vector<unsigned>{kBeepExclamation});
-        QCOMPARE(bench.form().rememberedHwId, 9);
+        QCOMPARE(bench.form().data().rememberedHwId, 9);
     }
 
     void shortReplyDoesNotBeep()

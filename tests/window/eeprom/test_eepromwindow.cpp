@@ -91,7 +91,7 @@ private slots:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velmar", "Tarvo").setValue("Warning", warningMode ? 1 : 0);
         bench.start();
         bench.selectAdapter();
-        QCOMPARE(bench.form().warningMode, warningMode);
+        QCOMPARE(bench.form().modes().warning, warningMode);
         w2<UpDown>(bench, "udData")->setPosition(value);
         w2<UpDown>(bench, "udAdress")->setPosition(address);
         bench.form().clearLog();

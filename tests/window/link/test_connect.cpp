@@ -112,7 +112,7 @@ private slots:
                                  "bbLevel0", "bbLevel1", "bbAbgleichMax", "bbAbgleichMin"})
             QVERIFY2(bench.widget(name)->isEnabled(), name);
         // Connect ends with a quiet read-all.
-        QVERIFY(bench.form().readSuccess);
+        QVERIFY(bench.form().data().readSuccess);
         QVERIFY(!bench.log().contains(QStringLiteral("Device data are read correctly!")));
     }
 
@@ -142,7 +142,7 @@ private slots:
             QVERIFY(bench.clock.nowMs() - before >= 800 + 1500);
         if (line != QLatin1String("Connected with equipment!")) {
             QVERIFY(bench.form().session().handle() != nullptr); // the adapter stays open
-            QVERIFY(!bench.form().readSuccess);      // no read-all after a failed handshake
+            QVERIFY(!bench.form().data().readSuccess);      // no read-all after a failed handshake
         }
     }
 

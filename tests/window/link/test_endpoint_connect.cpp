@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(bench.w<QComboBox>("cbCom")->count(), 1);
         bench.form().bbConnectClick();
         QVERIFY(bench.log().contains(QStringLiteral("Connected with equipment!")));
-        QVERIFY(bench.form().readSuccess); // the quiet read-all after the connect
+        QVERIFY(bench.form().data().readSuccess); // the quiet read-all after the connect
 
         // What the process saw: "<ms> <event> <bytes>".
         QStringList events;

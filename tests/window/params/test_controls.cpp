@@ -15,7 +15,7 @@
 namespace {
 void load(Bench& bench, std::array<uint8_t, 12> params)
 {
-    bench.form().setup = params;
+    bench.form().data().setup = params;
     bench.form().SetFormA(0);
 }
 } // namespace
@@ -74,9 +74,9 @@ private slots:
         QVERIFY(bench.w<QCheckBox>("cbFA")->isChecked());
         QVERIFY(!bench.w<QCheckBox>("cbTempKomp")->isChecked());
         QCOMPARE(bench.w<QComboBox>("cbZyklen")->currentText(), QStringLiteral("3 Cycles"));
-        QCOMPARE(int(bench.form().setup[9]), 2);
+        QCOMPARE(int(bench.form().data().setup[9]), 2);
         bench.form().set_var(0);
-        QCOMPARE(int(bench.form().setup[2]), 0x81); // bits 2..5 and the NC value beyond 1 are not kept
+        QCOMPARE(int(bench.form().data().setup[2]), 0x81); // bits 2..5 and the NC value beyond 1 are not kept
     }
 
     void levelWindow_data()
@@ -138,8 +138,8 @@ private slots:
             QCOMPARE(bench.w<QLabel>("lblMin")->text(), QString::number(levelMin));
             QCOMPARE(bench.w<QLabel>("lblMax")->text(), QString::number(levelMax));
             bench.form().set_var(0);
-            QCOMPARE(int(bench.form().setup[6]), levelMin);
-            QCOMPARE(int(bench.form().setup[7]), levelMax);
+            QCOMPARE(int(bench.form().data().setup[6]), levelMin);
+            QCOMPARE(int(bench.form().data().setup[7]), levelMax);
             load(bench, {5, 5, 0, 0, 40, 120, 60, 80, 0, 0, 1, 0}); // another sensor in between
         }
     }
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(bench.w<QLabel>("lblMin")->text(), QStringLiteral("100"));
         QCOMPARE(bench.w<QLabel>("lblMax")->text(), QStringLiteral("120"));
         bench.form().set_var(0);
-        QCOMPARE(int(bench.form().setup[6]), 100);
-        QCOMPARE(int(bench.form().setup[7]), 120);
+        QCOMPARE(int(bench.form().data().setup[6]), 100);
+        QCOMPARE(int(bench.form().data().setup[7]), 120);
     }
 
     void compareCountCheck()
@@ -240,9 +240,9 @@ private slots:
         bench.start();
         load(bench, {5, 5, 0, 0, 20, 200, 90, 110, 0, 0, 1, 0});
         bench.w<UpDown>("udRef1")->stepUp();
-        QCOMPARE(int(bench.form().setup[5]), 201);
+        QCOMPARE(int(bench.form().data().setup[5]), 201);
         bench.w<UpDown>("udRef0")->stepDown();
-        QCOMPARE(int(bench.form().setup[4]), 19);
+        QCOMPARE(int(bench.form().data().setup[4]), 19);
         QCOMPARE(bench.w<QLineEdit>("edRef0")->text(), QStringLiteral("19"));
     }
 

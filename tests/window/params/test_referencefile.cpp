@@ -55,7 +55,7 @@ private slots:
         QTemporaryDir dir;
         Bench bench;
         startInReferenceMode(bench);
-        QCOMPARE(bench.form().storedLast, 35);
+        QCOMPARE(bench.form().data().storedLast, 35);
         QVERIFY(bench.widget("bbStoreReferenz")->isEnabled());
         bench.form().clearLog();
         store(bench, dir.filePath("a.ref"));
@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(lines.size(), 1 + 2 + 36);
         QCOMPARE(lines.mid(0, 3), (QStringList{"[Referenz]", "Index=35", "FrequenzOn=5"}));
         for (int i = 0; i <= 35; ++i)
-            QCOMPARE(lines[3 + i], QStringLiteral("Referenz%1=%2").arg(i).arg(int(bench.form().storedCurve[size_t(i)])));
+            QCOMPARE(lines[3 + i], QStringLiteral("Referenz%1=%2").arg(i).arg(int(bench.form().data().storedCurve[size_t(i)])));
     }
 
     void storeAgainWithAnotherPulseSetting()
@@ -105,7 +105,7 @@ private slots:
         QTemporaryDir dir;
         Bench bench;
         bench.start();
-        bench.form().storedLast = storedLast;
+        bench.form().data().storedLast = storedLast;
         bench.form().clearLog();
         store(bench, dir.filePath("a.ref"));
         QVERIFY(!QFile::exists(dir.filePath("a.ref")));
@@ -120,7 +120,7 @@ private slots:
         Bench bench;
         startInReferenceMode(bench);
         store(bench, dir.filePath("gut.ref"));
-        const auto stored = bench.form().storedCurve;
+        const auto stored = bench.form().data().storedCurve;
         bench.sensor->setForkCovered(true);
         QVERIFY(bench.form().bbReadClick()); // another curve, same sample count
         QCOMPARE(referencePoints(bench), 0);
@@ -128,9 +128,9 @@ private slots:
         load(bench, dir.filePath("gut.ref"));
         QCOMPARE(bench.log(), QStringList{"Reference values were read in."});
         QCOMPARE(bench.w<QLabel>("lblRefDatei")->text(), QStringLiteral("gut.ref"));
-        QCOMPARE(bench.form().refLast, 35);
-        QCOMPARE(bench.form().refFrequencyOn, 5);
-        QVERIFY(std::equal(stored.begin(), stored.begin() + 36, bench.form().refCurve.begin()));
+        QCOMPARE(bench.form().data().refLast, 35);
+        QCOMPARE(bench.form().data().refFrequencyOn, 5);
+        QVERIFY(std::equal(stored.begin(), stored.begin() + 36, bench.form().data().refCurve.begin()));
         QCOMPARE(referencePoints(bench), 35); // redrawn with the reference
         QCOMPARE(bench.w<SignalChart>("Chart1")->point(6, 3).y(), double(stored[3]));
         QVERIFY(bench.services.beeps.empty());
@@ -143,9 +143,9 @@ private slots:
         writeFile(dir.filePath("h.ref"), text);
         Bench bench;
         startInReferenceMode(bench);
-        bench.form().refCurve.fill(9);
+        bench.form().data().refCurve.fill(9);
         load(bench, dir.filePath("h.ref"));
-        const auto& r = bench.form().refCurve;
+        const auto& r = bench.form().data().refCurve;
         QCOMPARE(int(r[0]), 44);
         QCOMPARE(int(r[1]), 255);
         QCOMPARE(int(r[2]), 0);
@@ -183,20 +183,20 @@ private slots:
         writeFile(dir.filePath("alt.ref"), file);
         Bench bench;
         startInReferenceMode(bench, pause);
-        bench.form().refLast = 35;
-        bench.form().refCurve.fill(77);
+        bench.form().data().refLast = 35;
+        bench.form().data().refCurve.fill(77);
         if (pulseControl >= 0)
             bench.w<UpDown>("udFrequenzOn")->setPosition(pulseControl);
         if (curveLast >= 0)
-            bench.form().curveLast = curveLast;
+            bench.form().data().curveLast = curveLast;
         bench.form().log(QStringLiteral("alte Zeile"));
         load(bench, dir.filePath("alt.ref"));
         QCOMPARE(bench.log(), QStringList{kRejected});
         QCOMPARE(bench.services.beeps, std::vector<unsigned>{0x30});
-        QCOMPARE(bench.form().refLast, 0);
-        QCOMPARE(bench.form().refFrequencyOn, fileFrequencyOn);
+        QCOMPARE(bench.form().data().refLast, 0);
+        QCOMPARE(bench.form().data().refFrequencyOn, fileFrequencyOn);
         QCOMPARE(bench.w<QLabel>("lblRefDatei")->text(), QStringLiteral("alt.ref"));
-        QVERIFY(std::all_of(bench.form().refCurve.begin(), bench.form().refCurve.end(),
+        QVERIFY(std::all_of(bench.form().data().refCurve.begin(), bench.form().data().refCurve.end(),
                             [](uint8_t v) { return v == 77; }));
     }
 
@@ -211,13 +211,13 @@ private slots:
 
         // Another pulse setting in the control: the next redraw leaves the reference out.
         bench.w<UpDown>("udFrequenzOn")->setPosition(6);
-        bench.form().redrawFromLabels();
+        bench.form().tbLevelChange(); // a redraw from the level labels
         QCOMPARE(referencePoints(bench), 0);
 
         // A read with another sample count: left out as well.
         bench.sensor->setEeprom(1, 6);
         QVERIFY(bench.form().bbReadClick());
-        QCOMPARE(bench.form().curveLast, 38);
+        QCOMPARE(bench.form().data().curveLast, 38);
         QCOMPARE(referencePoints(bench), 0);
 
         // Back to the curve it was taken from: drawn again.
@@ -232,12 +232,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("ordner.ref"));
         Bench bench;
         startInReferenceMode(bench);
-        bench.form().refLast = 35;
+        bench.form().data().refLast = 35;
         load(bench, dir.filePath("ordner.ref"));
         QCOMPARE(bench.services.errors.size(), 1);
         QVERIFY(bench.services.errors[0].contains(QLatin1String("ordner.ref")));
         QCOMPARE(bench.w<QLabel>("lblRefDatei")->text(), QStringLiteral("ordner.ref"));
-        QCOMPARE(bench.form().refLast, 35);
+        QCOMPARE(bench.form().data().refLast, 35);
     }
 };
 

@@ -27,7 +27,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-std::vector<int> params(const TForm1& f) { return {f.setup.begin(), f.setup.end()}; }
+std::vector<int> params(const TForm1& f) { return {f.data().setup.begin(), f.data().setup.end()}; }
 
 QString legend(Bench& bench) { return bench.w<QLineEdit>("edComment")->text(); }
 QString hwid(Bench& bench) { return bench.w<QLabel>("lblHWID")->text(); }
@@ -141,7 +141,7 @@ private slots:
         const char* const keys[] = {"FrequencyOn", "FrequencyOff", "Config", "NoLevelTime", "Reference0", "Reference1",
                                     "LevelMin", "LevelMax", "Offset", "Cycle", "CompareCount", "ucQTmin"};
         for (int i = 0; i < 12; ++i)
-            expected << QStringLiteral("%1=%2").arg(QLatin1String(keys[i])).arg(int(bench.form().setup[size_t(i)]));
+            expected << QStringLiteral("%1=%2").arg(QLatin1String(keys[i])).arg(int(bench.form().data().setup[size_t(i)]));
         expected << "Legend=Linie 4";
         QCOMPARE(QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(ini.readString("Kunde", "Name"), QStringLiteral("Velmar"));
         QCOMPARE(ini.readInteger("Zeiten", "Start", -1), 8);
         QCOMPARE(ini.readString("settings", "Operator"), QStringLiteral("Max"));
-        QCOMPARE(ini.readInteger("settings", "FrequencyOn", -1), int(bench.form().setup[0]));
+        QCOMPARE(ini.readInteger("settings", "FrequencyOn", -1), int(bench.form().data().setup[0]));
         QCOMPARE(ini.readInteger("settings", "Version", -1), 170);
         QVERIFY(readAll(path).startsWith("; Prüfstand 2\n"));
     }
@@ -228,11 +228,11 @@ private slots:
         writeFile(dir.filePath("m.ini"), "[settings]\nHWID=FGL\nFrequencyOn=5\nFrequencyOff=5\n");
         Bench bench;
         bench.start();
-        bench.form().setup[9] = 2;
+        bench.form().data().setup[9] = 2;
         bench.form().SetFormA(0);
         load(bench, dir.filePath("m.ini"));
         QCOMPARE(legend(bench), QString());
-        QCOMPARE(int(bench.form().setup[9]), 0);
+        QCOMPARE(int(bench.form().data().setup[9]), 0);
         QCOMPARE(bench.w<QComboBox>("cbZyklen")->currentText(), QStringLiteral("1 Cycle"));
         QCOMPARE(hwid(bench), QStringLiteral("FGL"));
     }
@@ -290,9 +290,9 @@ private slots:
         bench.start();
         bench.w<UpDown>("udFrequenzOn")->setPosition(11);
         bench.form().udFrequenzOnClick();
-        QCOMPARE(int(bench.form().setup[0]), 0);
+        QCOMPARE(int(bench.form().data().setup[0]), 0);
         save(bench, QString());
-        QCOMPARE(int(bench.form().setup[0]), 11);
+        QCOMPARE(int(bench.form().data().setup[0]), 11);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(bench.services.errors.isEmpty());
     }
@@ -368,7 +368,7 @@ private slots:
         writeFile(dir.filePath("f.ini"), content);
         Bench bench;
         bench.start();
-        bench.form().setup.fill(7);
+        bench.form().data().setup.fill(7);
         bench.form().clearLog();
         load(bench, dir.filePath("f.ini"));
         QVERIFY(bench.services.errors.isEmpty());
@@ -398,7 +398,7 @@ private slots:
             writeFile(path, QByteArray(int(IniFile::kMaxFileBytes) + 1, '\n'));
         Bench bench;
         bench.start();
-        bench.form().setup.fill(3);
+        bench.form().data().setup.fill(3);
         bench.w<QLineEdit>("edComment")->setText(QStringLiteral("bleibt"));
         bench.form().clearLog();
         load(bench, path);

@@ -110,7 +110,7 @@ class TestUpdate : public QObject {
     {
         bench.start();
         bench.selectAdapter();
-        bench.form().warningMode = false;
+        bench.form().modes().warning = false;
         setBackground(bench.widget("gbDongle"), winColour(kColourLime));
         bench.form().clearLog();
     }
@@ -396,7 +396,7 @@ private slots:
         QFETCH(bool, yes);
         Bench bench;
         prepare(bench);
-        bench.form().warningMode = warning;
+        bench.form().modes().warning = warning;
         if (warning)
             bench.services.answerNext(yes);
         const bool runs = !warning || yes;
@@ -453,7 +453,7 @@ private slots:
     {
         Bench bench;
         prepare(bench);
-        bench.form().dataOutput1 = true;
+        bench.form().modes().dataOutput1 = true;
         bench.form().log(QStringLiteral("older line"));
         bench.services.fileNext(QString());
         clickUpdate(bench);
