@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
 #include "window/chart/SignalChart.h"
@@ -13,22 +14,13 @@ bool storeModeValue(const char* name, bool on);
 
 void TForm1::setExpertControlsVisible(bool visible)
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui->bbReadEEprom), static_cast<QWidget*>(ui->bInfo),
-                       static_cast<QWidget*>(ui->bStoreRef), static_cast<QWidget*>(ui->cbOriginal),
-                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1)})
-        w->setVisible(visible);
+    controls::setVisible(this, controls::kExpert, visible);
 }
 
 void TForm1::applyMessplatzLock()
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui->udFrequenzOn), static_cast<QWidget*>(ui->udFrequenzOff),
-                       static_cast<QWidget*>(ui->gbUpdate), static_cast<QWidget*>(ui->bbStoreReferenz),
-                       static_cast<QWidget*>(ui->udLineReferenz), static_cast<QWidget*>(ui->edLineReferenz),
-                       static_cast<QWidget*>(ui->udCompareCount), static_cast<QWidget*>(ui->cbZyklen),
-                       static_cast<QWidget*>(ui->udDelay)})
-        w->setVisible(false);
-    ui->cbFA->setEnabled(false);
-    ui->cbTempKomp->setEnabled(false);
+    controls::setVisible(this, controls::kMeasuringStationHidden, false);
+    controls::setEnabled(this, controls::kMeasuringStationDisabled, false);
 }
 
 void TForm1::bbReadEEpromClick()
@@ -72,9 +64,7 @@ void TForm1::Memo1KeyDown()
         say("Admin wurde aktiviert !");
         modes_.admin = true;
         storeModeValue("Admin", true);
-        ui->gbFrequenz->setVisible(true);
-        ui->gbRef->setVisible(true);
-        ui->gbSetup->setVisible(true);
+        controls::setVisible(this, controls::kAdmin, true);
         ui->gbTemp->setVisible(ui->cbTempKomp->isChecked());
         ui->ImgGabel->setVisible(false);
         ApplyPenWidths(ui->Chart1->view3D());
@@ -83,9 +73,7 @@ void TForm1::Memo1KeyDown()
         say("Admin wurde deaktiviert !");
         modes_.admin = false;
         storeModeValue("Admin", false);
-        ui->gbFrequenz->setVisible(false);
-        ui->gbRef->setVisible(false);
-        ui->gbSetup->setVisible(false);
+        controls::setVisible(this, controls::kAdmin, false);
         ui->gbTemp->setVisible(false);
         ui->ImgGabel->setVisible(true);
         ApplyPenWidths(ui->Chart1->view3D());

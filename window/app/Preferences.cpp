@@ -3,6 +3,7 @@
 
 #include "core/ProgramInfo.h"
 #include "core/text/Format.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
@@ -73,9 +74,7 @@ void TForm1::LoadPreferences()
     if (readInt(s, "Referenzlinie", v))
         ui->udLineReferenz->setPosition(v);
     if (readInt(s, "Admin", v) && v != 0) {
-        ui->gbFrequenz->setVisible(true);
-        ui->gbRef->setVisible(true);
-        ui->gbSetup->setVisible(true);
+        controls::setVisible(this, controls::kAdmin, true);
         ui->gbTemp->setVisible(true);
         modes_.admin = true;
     } else {

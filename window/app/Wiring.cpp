@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "window/app/Accessibility.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "window/app/Pictures.h"
 #include "ui_Formmain.h"
@@ -46,14 +47,7 @@ void TForm1::setupControls()
     ui->lblUpdate->setPalette(red);
 
     // Start-up state of the groups that modes and reads reveal.
-    for (QWidget* w : {static_cast<QWidget*>(ui->gbRef), static_cast<QWidget*>(ui->gbFrequenz),
-                       static_cast<QWidget*>(ui->gbTemp), static_cast<QWidget*>(ui->gbSetup),
-                       static_cast<QWidget*>(ui->ImgGabel), static_cast<QWidget*>(ui->gbReferenz),
-                       static_cast<QWidget*>(ui->pbAktiv), static_cast<QWidget*>(ui->lblUpdate),
-                       static_cast<QWidget*>(ui->bbReadEEprom), static_cast<QWidget*>(ui->bInfo),
-                       static_cast<QWidget*>(ui->bStoreRef), static_cast<QWidget*>(ui->cbOriginal),
-                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1)})
-        w->setVisible(false);
+    controls::setVisible(this, controls::kHiddenAtStart, false);
 
     // Spoken names where the window shows no text of its own for a control; Qt names the others
     // after their captions, their buddy labels or their group boxes.

@@ -9,6 +9,7 @@
 
 #include "window/app/Colours.h"
 #include "core/text/Format.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
@@ -105,9 +106,7 @@ void TForm1::distributeBlock(const uint8_t* block)
 
     if (ui->sbAbfrage->isChecked())
         return;
-    ui->bbSend->setEnabled(true);
-    ui->gbPegel->setEnabled(true);
-    ui->bbLoadReferenz->setEnabled(true);
+    controls::setEnabled(this, controls::kAfterRead, true);
     if (data_.quiet)
         return;
     log(_("Gerät wurde ausgelesen!"));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/text/Format.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
 #include "ui_Formmain.h"
@@ -30,10 +31,7 @@ void TForm1::bbSearchComClick()
     } else {
         ui->bbSend->setEnabled(false);
     }
-    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->bbUpdate),
-                       static_cast<QWidget*>(ui->bbConnect), static_cast<QWidget*>(ui->bbDisconnect),
-                       static_cast<QWidget*>(ui->sbAbfrage), static_cast<QWidget*>(ui->bbReadVersion)})
-        w->setEnabled(any);
+    controls::setEnabled(this, controls::kSearchFound, any);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "window/app/Colours.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
 #include "ui_Formmain.h"
@@ -18,12 +19,7 @@ void TForm1::bbConnectClick()
         return;
     }
     log(_("Mit Gerät verbunden !"));
-    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
-                       static_cast<QWidget*>(ui->bbReadVersion), static_cast<QWidget*>(ui->bbUpdate),
-                       static_cast<QWidget*>(ui->bbTempAbgleich), static_cast<QWidget*>(ui->bbLevel),
-                       static_cast<QWidget*>(ui->bbLevel0), static_cast<QWidget*>(ui->bbLevel1),
-                       static_cast<QWidget*>(ui->bbAbgleichMax), static_cast<QWidget*>(ui->bbAbgleichMin)})
-        w->setEnabled(true);
+    controls::setEnabled(this, controls::kConnected, true);
     // The window shows the sensor's data at once, without the "read" message.
     data_.quiet = true;
     bbReadClick();
@@ -35,13 +31,7 @@ void TForm1::bbDisconnectClick()
         return;
     resetBackground(ui->gbDongle);
     log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
-    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
-                       static_cast<QWidget*>(ui->bbReadVersion), static_cast<QWidget*>(ui->bbSend),
-                       static_cast<QWidget*>(ui->bbUpdate), static_cast<QWidget*>(ui->bbTempAbgleich),
-                       static_cast<QWidget*>(ui->bbLevel), static_cast<QWidget*>(ui->bbLevel0),
-                       static_cast<QWidget*>(ui->bbLevel1), static_cast<QWidget*>(ui->bbAbgleichMax),
-                       static_cast<QWidget*>(ui->bbAbgleichMin)})
-        w->setEnabled(false);
+    controls::setEnabled(this, controls::kDisconnected, false);
     setEnabled(true);
 }
 

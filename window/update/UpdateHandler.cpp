@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "window/app/Colours.h"
+#include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
@@ -53,9 +54,7 @@ void TForm1::bbUpdateClick()
     }
 
     log(path);
-    for (QWidget* w : {static_cast<QWidget*>(ui->bbRead), static_cast<QWidget*>(ui->sbAbfrage),
-                       static_cast<QWidget*>(ui->bbSend), static_cast<QWidget*>(ui->bbUpdate)})
-        w->setEnabled(false);
+    controls::setEnabled(this, controls::kUpdateLocked, false);
     setBackground(ui->Memo1, winColour(kColourYellow));
 
     std::optional<FirmwareImage> image = loadHexImage(path, [this](const QString& line) { log(line); });
