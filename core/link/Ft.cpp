@@ -1,11 +1,14 @@
 #include "core/link/Ft.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "core/link/Clock.h"
 
 namespace {
+// Sessions on several threads share the adapter list: enumerating and opening go one at a time.
+std::mutex g_enumeration;
 
 struct Accepted {
     uint32_t portId;
@@ -48,6 +51,7 @@ int FtListPorts(int capacity, uint32_t* portIds)
     if (capacity <= 0 || !portIds)
         return 0;
     std::vector<Accepted> found(static_cast<size_t>(capacity));
+    const std::lock_guard<std::mutex> lock(g_enumeration);
     const int n = enumerate(capacity, found.data());
     for (int i = 0; i < n; ++i)
         portIds[i] = found[static_cast<size_t>(i)].portId;
@@ -57,6 +61,7 @@ int FtListPorts(int capacity, uint32_t* portIds)
 FtHandle FtOpenPort(uint32_t portId, int baud)
 {
     Accepted found[kOpenCapacity];
+    const std::lock_guard<std::mutex> lock(g_enumeration);
     const int n = enumerate(kOpenCapacity, found);
     for (int i = 0; i < n; ++i) {
         if (found[i].portId != portId)

@@ -5,9 +5,6 @@
 #include <optional>
 #include <string>
 
-struct SensorEndpoint {
-    std::string host;
-    uint16_t port = 0;
-};
+#include "core/link/SensorEndpoint.h"
 
 void installAdapterBackends(bool demo, const std::optional<SensorEndpoint>& endpoint);

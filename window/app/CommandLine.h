@@ -16,9 +16,6 @@ struct LaunchOptions {
     QString message;      // what went wrong (Error) or the text to print (Help, Version)
 };
 
-// HOST:PORT, [IPv6]:PORT; port 1..65535. Empty when malformed.
-std::optional<SensorEndpoint> parseSensorEndpoint(const QString& text);
-
 // args includes the program name first; Qt's own GUI options (-platform, -style, ...) are let
 // through. Works before the application object exists. The endpoint option wins over
 // TARVO_SENSOR_ENDPOINT.
