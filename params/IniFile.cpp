@@ -259,10 +259,16 @@ View unquoted(View v)
     return v;
 }
 
-// Text is read up to its length limit.
+// Text is read up to its length limit; a cut never leaves half a character.
 QStringView cutToReadLength(QStringView v)
 {
-    return v.first(std::min<qsizetype>(v.size(), IniFile::kMaxValueChars));
+    if (v.size() > IniFile::kMaxValueChars) {
+        qsizetype n = IniFile::kMaxValueChars;
+        if (v.at(n - 1).isHighSurrogate())
+            --n;
+        return v.first(n);
+    }
+    return v;
 }
 
 // A value that would lose blanks or quotes on reading is written in quotes; line breaks would

@@ -115,16 +115,36 @@ private slots:
         QVERIFY(!in.hasKey("evil", "zwei"));
     }
 
+    void longTextCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << QString(3000, QLatin1Char('a')) << QString(2047, QLatin1Char('a'));
+        // U+1F600 takes two UTF-16 units; the cut never keeps half of it.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("two-unit character at the cut") << QString(2046, QLatin1Char('a')) + emoji + "b"
+                                                       << QString(2046, QLatin1Char('a'));
+        QTest::newRow("two-unit character just fits") << QString(2045, QLatin1Char('a')) + emoji + "b"
+                                                      << QString(2045, QLatin1Char('a')) + emoji;
+    }
     void longTextCut()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
         const QString path = file("long.ini");
+        QFile::remove(path);
         IniFile out;
         QVERIFY(out.load(path));
-        out.writeString("settings", "Legend", QString(3000, QLatin1Char('a')));
+        out.writeString("settings", "Legend", text);
         QVERIFY(out.save());
         IniFile in;
         QVERIFY(in.load(path));
-        QCOMPARE(in.readString("settings", "Legend").size(), 2047);
+        QCOMPARE(in.readString("settings", "Legend"), read);
+        // What was read, written back, reads back the same.
+        in.writeString("settings", "Legend", read);
+        IniFile again;
+        QVERIFY(again.loadData(in.text()));
+        QCOMPARE(again.readString("settings", "Legend"), read);
     }
 
     void otherContentStaysWhereItStands()
