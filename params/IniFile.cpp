@@ -272,12 +272,13 @@ QStringView cutToReadLength(QStringView v)
 }
 
 // A value that would lose blanks or quotes on reading is written in quotes; line breaks would
-// split the entry and are written as blanks.
+// split the entry, and a NUL byte would end the file, so these are written as blanks.
 QString fileForm(QString v)
 {
     v.replace(QLatin1String("\r\n"), QLatin1String(" "));
     v.replace(QLatin1Char('\r'), QLatin1Char(' '));
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    v.replace(QChar(0), QLatin1Char(' '));
     if (v.isEmpty())
         return v;
     const bool blankEdge = v.front().isSpace() || v.back().isSpace();

@@ -102,16 +102,30 @@ private slots:
         QCOMPARE(in.readString("settings", "After"), QStringLiteral("x"));
     }
 
+    void lineBreaksCannotSplitTheFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("line breaks") << QStringLiteral("eins\n[evil]\r\nzwei=3") << QStringLiteral("eins [evil] zwei=3");
+        // A NUL byte would end the file's text and hide what follows it.
+        QTest::newRow("NUL") << QStringLiteral("eins\n[evil]\rzwei=3") + QChar(0) + QStringLiteral("vier")
+                             << QStringLiteral("eins [evil] zwei=3 vier");
+    }
     void lineBreaksCannotSplitTheFile()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
         const QString path = file("breaks.ini");
+        QFile::remove(path);
         IniFile out;
         QVERIFY(out.load(path));
-        out.writeString("settings", "Legend", "eins\n[evil]\r\nzwei=3");
+        out.writeString("settings", "Legend", text);
+        out.writeString("settings", "After", "x");
         QVERIFY(out.save());
         IniFile in;
         QVERIFY(in.load(path));
-        QCOMPARE(in.readString("settings", "Legend"), QStringLiteral("eins [evil] zwei=3"));
+        QCOMPARE(in.readString("settings", "Legend"), read);
+        QCOMPARE(in.readString("settings", "After"), QStringLiteral("x"));
         QVERIFY(!in.hasKey("evil", "zwei"));
     }
 
