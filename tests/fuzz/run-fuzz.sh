@@ -34,6 +34,11 @@ args=(-runs="$runs" -print_final_stats=1 -artifact_prefix="$out/crash-$target-")
 corpora=("$out/corpus-$target")
 [ -d "$repo/tests/fuzz/seeds/$target" ] && corpora+=("$repo/tests/fuzz/seeds/$target")
 
+# AddressSanitizer holds freed memory back before reusing it, to catch late use; by default 256 MB,
+# which is most of the resident memory of a long run. A target frees far less than 64 MB per
+# input, so this still catches any use after free within an input.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+
 echo "run-fuzz: $target for $runs executions"
 start=$(date +%s)
 set +e
@@ -41,6 +46,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$binary" "${args[@]}" "$@" "${
 status=$?
 set -e
 end=$(date +%s)
-grep -E '^(Done|==[0-9]+==ERROR|SUMMARY)|runtime error|stat::number_of_executed_units' "$out/fuzz-$target.log" || true
+grep -E '^(Done|==[0-9]+==ERROR|SUMMARY)|runtime error|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' \
+    "$out/fuzz-$target.log" || true
 echo "run-fuzz: exit status $status after $((end - start)) s; full log $out/fuzz-$target.log"
 exit $status
