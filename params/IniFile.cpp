@@ -10,7 +10,6 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -59,15 +58,22 @@ struct Line {
     QByteArrayView value() const { return QByteArrayView(text).sliced(valueStart, valueLength); }
 };
 
-// A header line and the lines up to the next one. The lines before the first header, and those
-// after a broken header, form sections without a name.
+// A key of a section: the hash of its name and the index of its line within the section.
+struct KeyRef {
+    size_t hash;
+    qsizetype line;
+    bool operator<(const KeyRef& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+};
+
+// A header line and the lines up to the next one, as a range of the file's lines. The lines
+// before the first header, and those after a broken header, form sections without a name.
 struct Section {
     bool named = false;
-    std::vector<Line> lines; // the header first when named
-    // The hash of each key with the index of its line, ordered by hash and then by line, so the
-    // first of equal keys comes first. Lines are only ever added behind the last key of a
-    // section, so the indexes stay valid.
-    std::vector<std::pair<size_t, qsizetype>> keys;
+    qsizetype first = 0; // the header when named
+    qsizetype count = 0;
+    // Its keys ordered by hash and then by line, so the first of equal keys comes first. Lines
+    // are only ever added behind the last key of a section, so the indexes stay valid.
+    std::vector<KeyRef> keys;
 };
 
 bool isBlank(char c)
@@ -172,20 +178,20 @@ Line makeLine(QByteArray text, End end)
     return l;
 }
 
-// The first line of the section with that key, or -1.
-qsizetype keyIndex(const Section& s, QByteArrayView key)
+// The index in lines of the first line of the section with that key, or -1.
+qsizetype keyIndex(const std::vector<Line>& lines, const Section& s, QByteArrayView key)
 {
     const size_t h = nameHash(key);
-    auto it = std::lower_bound(s.keys.begin(), s.keys.end(), std::pair<size_t, qsizetype>(h, -1));
-    for (; it != s.keys.end() && it->first == h; ++it)
-        if (sameName(s.lines[size_t(it->second)].name(), key))
-            return it->second;
+    auto it = std::lower_bound(s.keys.begin(), s.keys.end(), KeyRef{h, -1});
+    for (; it != s.keys.end() && it->hash == h; ++it)
+        if (sameName(lines[size_t(s.first + it->line)].name(), key))
+            return s.first + it->line;
     return -1;
 }
 
-void addKey(Section& s, qsizetype line)
+void addKey(const std::vector<Line>& lines, Section& s, qsizetype line)
 {
-    const std::pair<size_t, qsizetype> k(nameHash(s.lines[size_t(line)].name()), line);
+    const KeyRef k{nameHash(lines[size_t(s.first + line)].name()), line};
     s.keys.insert(std::upper_bound(s.keys.begin(), s.keys.end(), k), k);
 }
 
@@ -369,10 +375,12 @@ struct IniFile::Impl {
     QByteArray data;
     QByteArray signature; // a UTF-8 byte-order mark the file starts with, kept as it is
     End newline = End::Lf; // the file's first line end, given to the lines it gets
+    std::vector<Line> lines;
     std::vector<Section> sections;
 
     void reset()
     {
+        lines.clear();
         sections.clear();
         sections.emplace_back();
         data.clear();
@@ -403,14 +411,21 @@ void IniFile::Impl::parse(const QByteArray& bytes)
         signature = data.first(3);
         i = 3;
     }
-    bool newlineSeen = false;
-    Section* current = &sections.back();
-    qsizetype runStart = 0; // where the text of the section's last line or run begins
-    // The next LF and CR at or after i, found with memchr.
+    // The next LF and CR at or after a place, found with memchr.
     auto next = [&](char c, qsizetype from) {
         const void* hit = std::memchr(p + from, c, size_t(size - from));
         return hit ? static_cast<const char*>(hit) - p : size;
     };
+    qsizetype lfs = 0;
+    qsizetype crs = 0;
+    for (qsizetype at = next('\n', i); at < size; at = next('\n', at + 1))
+        ++lfs;
+    for (qsizetype at = next('\r', i); at < size; at = next('\r', at + 1))
+        ++crs;
+    lines.reserve(size_t(std::max(lfs, crs) + 1));
+
+    bool newlineSeen = false;
+    qsizetype runStart = 0; // where the text of the last line or run begins
     qsizetype lf = next('\n', i);
     qsizetype cr = next('\r', i);
     while (i < size) {
@@ -431,22 +446,24 @@ void IniFile::Impl::parse(const QByteArray& bytes)
         }
         Line l = makeLine(QByteArray::fromRawData(p + i, j - i), end);
         if (l.kind == Kind::Header || l.kind == Kind::Broken) {
-            current = &sections.emplace_back();
-            current->named = l.kind == Kind::Header;
+            Section& added = sections.emplace_back();
+            added.named = l.kind == Kind::Header;
+            added.first = qsizetype(lines.size());
         }
+        Section& current = sections.back();
         // Runs of lines that are read alike are kept as one, so a file of blank lines or of
         // lines without keys costs no more than its text.
-        Line* last = current->lines.empty() ? nullptr : &current->lines.back();
+        Line* last = current.count > 0 ? &lines.back() : nullptr;
         if (last && ((passedOver(last->kind) && passedOver(l.kind)) ||
                      (last->kind == Kind::Other && l.kind == Kind::Other))) {
             last->text = QByteArray::fromRawData(p + runStart, j - runStart);
             last->end = end;
             last->kind = l.kind;
         } else {
-            current->lines.push_back(std::move(l));
-            if (current->lines.back().kind == Kind::Entry)
-                current->keys.emplace_back(nameHash(current->lines.back().name()),
-                                           qsizetype(current->lines.size() - 1));
+            lines.push_back(std::move(l));
+            if (lines.back().kind == Kind::Entry)
+                current.keys.push_back(KeyRef{nameHash(lines.back().name()), current.count});
+            ++current.count;
             runStart = i;
         }
         i = j + endLength;
@@ -458,7 +475,7 @@ void IniFile::Impl::parse(const QByteArray& bytes)
 int IniFile::Impl::findSection(QByteArrayView name) const
 {
     for (size_t s = 0; s < sections.size(); ++s)
-        if (sections[s].named && sameName(sections[s].lines.front().name(), name))
+        if (sections[s].named && sameName(lines[size_t(sections[s].first)].name(), name))
             return int(s);
     return -1;
 }
@@ -468,26 +485,27 @@ const Line* IniFile::Impl::find(QByteArrayView section, QByteArrayView key) cons
     const int s = findSection(section);
     if (s < 0)
         return nullptr;
-    const qsizetype k = keyIndex(sections[size_t(s)], key);
-    return k < 0 ? nullptr : &sections[size_t(s)].lines[size_t(k)];
+    const qsizetype k = keyIndex(lines, sections[size_t(s)], key);
+    return k < 0 ? nullptr : &lines[size_t(k)];
 }
 
 int IniFile::Impl::appendSection(QByteArrayView name)
 {
     // After one blank line, unless the file is empty or already ends in one.
-    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
-        if (s->lines.empty())
-            continue;
-        Line& last = s->lines.back();
+    if (!lines.empty()) {
+        Line& last = lines.back();
         if (last.end == End::None)
             last.end = newline;
-        if (last.kind != Kind::Blank)
-            s->lines.push_back(makeLine(QByteArray(), newline));
-        break;
+        if (last.kind != Kind::Blank) {
+            lines.push_back(makeLine(QByteArray(), newline));
+            ++sections.back().count;
+        }
     }
     Section& added = sections.emplace_back();
     added.named = true;
-    added.lines.push_back(makeLine('[' + name.toByteArray() + ']', newline));
+    added.first = qsizetype(lines.size());
+    added.count = 1;
+    lines.push_back(makeLine('[' + name.toByteArray() + ']', newline));
     return int(sections.size() - 1);
 }
 
@@ -497,9 +515,9 @@ void IniFile::Impl::write(QByteArrayView section, QByteArrayView key, QByteArray
     if (s < 0)
         s = appendSection(section);
     Section& sec = sections[size_t(s)];
-    if (const qsizetype k = keyIndex(sec, key); k >= 0) {
+    if (const qsizetype k = keyIndex(lines, sec, key); k >= 0) {
         // The line keeps its own spelling of the key, the blanks around the '=', and its line end.
-        Line& l = sec.lines[size_t(k)];
+        Line& l = lines[size_t(k)];
         QByteArray text;
         text.reserve(l.valueStart + value.size());
         text.append(QByteArrayView(l.text).first(l.valueStart));
@@ -509,34 +527,35 @@ void IniFile::Impl::write(QByteArrayView section, QByteArrayView key, QByteArray
     }
     // A new key goes after the last line of the section that says something, ahead of the blank
     // lines and comments that lead into the next section.
-    size_t at = sec.lines.size();
-    while (at > 0 && passedOver(sec.lines[at - 1].kind))
+    qsizetype at = sec.count;
+    while (at > 0 && passedOver(lines[size_t(sec.first + at - 1)].kind))
         --at;
-    if (at > 0 && sec.lines[at - 1].end == End::None)
-        sec.lines[at - 1].end = newline;
+    if (at > 0 && lines[size_t(sec.first + at - 1)].end == End::None)
+        lines[size_t(sec.first + at - 1)].end = newline;
     QByteArray text;
     text.reserve(key.size() + 1 + value.size());
     text.append(key);
     text.append('=');
     text.append(value);
-    sec.lines.insert(sec.lines.begin() + qsizetype(at), makeLine(std::move(text), newline));
-    addKey(sec, qsizetype(at));
+    lines.insert(lines.begin() + sec.first + at, makeLine(std::move(text), newline));
+    ++sec.count;
+    for (size_t later = size_t(s) + 1; later < sections.size(); ++later)
+        ++sections[later].first;
+    addKey(lines, sec, at);
 }
 
 QByteArray IniFile::Impl::text() const
 {
     qsizetype size = signature.size();
-    for (const Section& s : sections)
-        for (const Line& l : s.lines)
-            size += l.text.size() + endBytes(l.end).size();
+    for (const Line& l : lines)
+        size += l.text.size() + endBytes(l.end).size();
     QByteArray out;
     out.reserve(size);
     out += signature;
-    for (const Section& s : sections)
-        for (const Line& l : s.lines) {
-            out += l.text;
-            out += endBytes(l.end);
-        }
+    for (const Line& l : lines) {
+        out += l.text;
+        out += endBytes(l.end);
+    }
     return out;
 }
 
