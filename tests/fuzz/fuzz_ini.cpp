@@ -2,6 +2,10 @@
 // all in memory.
 // fuzz-sources: params/IniFile.cpp params/SettingsFile.cpp params/ReferenceFile.cpp
 // fuzz-pkg-config: Qt6Core
+// Section and key names are compared with memcmp, which libFuzzer watches without comparison
+// tracing, and the dictionary holds them; tracing every byte comparison of the parser would take
+// half the time of a run.
+// fuzz-cflags: -fno-sanitize-coverage=trace-cmp
 #include <QByteArray>
 #include <QString>
 #include <cstddef>

@@ -3,7 +3,7 @@
 # usage: tests/fuzz/run-fuzz.sh [target] [runs] [more libFuzzer options...]
 #   target: name of tests/fuzz/fuzz_<target>.cpp (default hex2bin); runs: default 10000000.
 # The target names its sources in a "// fuzz-sources:" line and, if it needs any, pkg-config
-# modules in a "// fuzz-pkg-config:" line. Build output and corpus go to $FUZZ_BUILD_DIR
+# modules in a "// fuzz-pkg-config:" line and further compiler flags in a "// fuzz-cflags:" line. Build output and corpus go to $FUZZ_BUILD_DIR
 # (default build-fuzz in the repository).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +19,7 @@ cxx=${CXX_FUZZ:-clang++}
 sources=()
 for s in $(sed -n 's|^// fuzz-sources:||p' "$source_file"); do sources+=("$repo/$s"); done
 pkg=$(sed -n 's|^// fuzz-pkg-config:||p' "$source_file")
+read -r -a cflags <<<"$(sed -n 's|^// fuzz-cflags:||p' "$source_file")"
 pkg_flags=()
 if [ -n "$pkg" ]; then read -r -a pkg_flags <<<"$(pkg-config --cflags --libs $pkg)"; fi
 
@@ -26,7 +27,7 @@ binary="$out/fuzz_$target"
 echo "run-fuzz: building $binary"
 "$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Wall -Wextra -Wpedantic -I "$repo" "${pkg_flags[@]}" \
+    -Wall -Wextra -Wpedantic ${cflags[@]+"${cflags[@]}"} -I "$repo" "${pkg_flags[@]}" \
     "$source_file" "${sources[@]}" -o "$binary" "${pkg_flags[@]}"
 
 args=(-runs="$runs" -print_final_stats=1 -artifact_prefix="$out/crash-$target-")
