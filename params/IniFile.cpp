@@ -416,13 +416,17 @@ void IniFile::Impl::parse(const QByteArray& bytes)
         const void* hit = std::memchr(p + from, c, size_t(size - from));
         return hit ? static_cast<const char*>(hit) - p : size;
     };
-    qsizetype lfs = 0;
-    qsizetype crs = 0;
-    for (qsizetype at = next('\n', i); at < size; at = next('\n', at + 1))
-        ++lfs;
-    for (qsizetype at = next('\r', i); at < size; at = next('\r', at + 1))
-        ++crs;
-    lines.reserve(size_t(std::max(lfs, crs) + 1));
+    // Room for the lines at once, as a usual file needs it: one per line end, but as runs are kept
+    // as one, no more than a header or key and a run of other lines for each '[' and '='.
+    auto count = [&](char c) {
+        qsizetype n = 0;
+        for (qsizetype at = next(c, i); at < size; at = next(c, at + 1))
+            ++n;
+        return n;
+    };
+    const qsizetype ends = std::max(count('\n'), count('\r')) + 1;
+    const qsizetype marks = 2 * (count('[') + count('=')) + 2;
+    lines.reserve(size_t(std::min(ends, marks)));
 
     bool newlineSeen = false;
     qsizetype runStart = 0; // where the text of the last line or run begins
