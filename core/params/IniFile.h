@@ -1,7 +1,10 @@
 #pragma once
 // One INI text file in the form the Windows profile functions read and write: "[section]" lines
-// and "key=value" lines, section and key names case-insensitive. Loaded whole, edited in memory,
-// written back in one piece; sections and keys it does not touch stay where they stand.
+// and "key=value" lines, section and key names case-insensitive. Where a section name or a key
+// appears twice, the first one counts: the first section of that name, the first key in it.
+// Loaded whole, edited in memory, written back in one piece: a write changes the line of its key
+// or adds one, every other line of the file stays as it was, byte for byte.
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -20,6 +23,9 @@ public:
     // Reads the file at path; a missing file is an empty INI. On failure error gets a message
     // and the object refuses to save, so a file it could not read is never overwritten.
     bool load(const QString& path, QString* error = nullptr);
+    // Takes the text of an INI file from memory by the same rules; the object has no path then,
+    // and its text comes out through text().
+    bool loadData(const QByteArray& data, QString* error = nullptr);
     QString path() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;

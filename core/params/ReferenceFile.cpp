@@ -5,9 +5,16 @@
 const char* const kReferenceSection = "Referenz";
 
 namespace {
-QString sampleKey(int i)
+// "Referenz0" .. "Referenz254", made once: a file is read and written key by key.
+const QString& sampleKey(int i)
 {
-    return QStringLiteral("Referenz%1").arg(i);
+    static const std::array<QString, 255> keys = [] {
+        std::array<QString, 255> k;
+        for (int j = 0; j < 255; ++j)
+            k[size_t(j)] = QStringLiteral("Referenz%1").arg(j);
+        return k;
+    }();
+    return keys[size_t(i)];
 }
 } // namespace
 

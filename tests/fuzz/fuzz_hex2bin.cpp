@@ -1,5 +1,4 @@
 // libFuzzer target: the HEX parser over arbitrary text and several region layouts.
-// fuzz-sources: update/TextSource.cpp update/HexImage.cpp update/BlockFrame.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

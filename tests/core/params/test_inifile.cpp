@@ -102,29 +102,63 @@ private slots:
         QCOMPARE(in.readString("settings", "After"), QStringLiteral("x"));
     }
 
+    void lineBreaksCannotSplitTheFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("line breaks") << QStringLiteral("eins\n[evil]\r\nzwei=3") << QStringLiteral("eins [evil] zwei=3");
+        // A NUL byte would end the file's text and hide what follows it.
+        QTest::newRow("NUL") << QStringLiteral("eins\n[evil]\rzwei=3") + QChar(0) + QStringLiteral("vier")
+                             << QStringLiteral("eins [evil] zwei=3 vier");
+    }
     void lineBreaksCannotSplitTheFile()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
         const QString path = file("breaks.ini");
+        QFile::remove(path);
         IniFile out;
         QVERIFY(out.load(path));
-        out.writeString("settings", "Legend", "eins\n[evil]\r\nzwei=3");
+        out.writeString("settings", "Legend", text);
+        out.writeString("settings", "After", "x");
         QVERIFY(out.save());
         IniFile in;
         QVERIFY(in.load(path));
-        QCOMPARE(in.readString("settings", "Legend"), QStringLiteral("eins [evil] zwei=3"));
+        QCOMPARE(in.readString("settings", "Legend"), read);
+        QCOMPARE(in.readString("settings", "After"), QStringLiteral("x"));
         QVERIFY(!in.hasKey("evil", "zwei"));
     }
 
+    void longTextCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << QString(3000, QLatin1Char('a')) << QString(2047, QLatin1Char('a'));
+        // U+1F600 takes two UTF-16 units; the cut never keeps half of it.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("two-unit character at the cut") << QString(2046, QLatin1Char('a')) + emoji + "b"
+                                                       << QString(2046, QLatin1Char('a'));
+        QTest::newRow("two-unit character just fits") << QString(2045, QLatin1Char('a')) + emoji + "b"
+                                                      << QString(2045, QLatin1Char('a')) + emoji;
+    }
     void longTextCut()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
         const QString path = file("long.ini");
+        QFile::remove(path);
         IniFile out;
         QVERIFY(out.load(path));
-        out.writeString("settings", "Legend", QString(3000, QLatin1Char('a')));
+        out.writeString("settings", "Legend", text);
         QVERIFY(out.save());
         IniFile in;
         QVERIFY(in.load(path));
-        QCOMPARE(in.readString("settings", "Legend").size(), 2047);
+        QCOMPARE(in.readString("settings", "Legend"), read);
+        // What was read, written back, reads back the same.
+        in.writeString("settings", "Legend", read);
+        IniFile again;
+        QVERIFY(again.loadData(in.text()));
+        QCOMPARE(again.readString("settings", "Legend"), read);
     }
 
     void otherContentStaysWhereItStands()
@@ -181,6 +215,156 @@ private slots:
         const QByteArray text = readBytes(path);
         QVERIFY(text.startsWith("[SETTINGS]\r\nhwid=GL-100\r\nVERSION=170\r\nfrequencyon=7\r\n"));
         QVERIFY(!QByteArray(text).replace("\r\n", "").contains('\n'));
+    }
+
+    // A file kept by hand on Windows: sections and keys twice in other cases, comments, CRLF.
+    void duplicatesReadFirstAndStayOnSave()
+    {
+        const QByteArray before = "; Pr\xC3\xBC" "fstand 2, von Hand gepflegt\r\n"
+                                  "[Kunde]\r\n"
+                                  "Name=Velmar\r\n"
+                                  "\r\n"
+                                  "[Settings]\r\n"
+                                  "HWID=FGL-20\r\n"
+                                  "frequencyon=7\r\n"
+                                  "FREQUENCYON=8\r\n"
+                                  "  Legend = erste  \r\n"
+                                  "; alte Werte\r\n"
+                                  "Config=0x41\r\n"
+                                  "\r\n"
+                                  "[SETTINGS]\r\n"
+                                  "FrequencyOff=9\r\n"
+                                  "HWID=zweite\r\n"
+                                  "[settings]\r\n"
+                                  "Version=99\r\n"
+                                  "\r\n"
+                                  "[kunde]\r\n"
+                                  "Name=Andere\r\n";
+        const QString path = file("hand.ini");
+        writeBytes(path, before);
+        IniFile ini;
+        QVERIFY(ini.load(path));
+        QCOMPARE(ini.readString("kunde", "name"), QStringLiteral("Velmar"));
+        const SettingsData s = readSettings(ini);
+        QCOMPARE(s.hwid, QStringLiteral("FGL-20"));
+        QCOMPARE(s.legend, QStringLiteral("erste"));
+        QCOMPARE(int(s.params[0]), 7);    // FrequencyOn: the first of the two
+        QCOMPARE(int(s.params[2]), 0x41); // Config
+        // Keys that only a later section of the same name holds are not read.
+        QCOMPARE(int(s.params[1]), 0);    // FrequencyOff
+        QCOMPARE(s.version, 0);
+        QVERIFY(!ini.hasKey("settings", "FrequencyOff"));
+
+        writeSettings(ini, sampleSettings());
+        QVERIFY(ini.save());
+        const QByteArray after = "; Pr\xC3\xBC" "fstand 2, von Hand gepflegt\r\n"
+                                 "[Kunde]\r\n"
+                                 "Name=Velmar\r\n"
+                                 "\r\n"
+                                 "[Settings]\r\n"
+                                 "HWID=GL-L305\r\n"
+                                 "frequencyon=5\r\n"
+                                 "FREQUENCYON=8\r\n"
+                                 "  Legend = " + sampleSettings().legend.toUtf8() + "\r\n"
+                                 "; alte Werte\r\n"
+                                 "Config=193\r\n"
+                                 "Version=170\r\n"
+                                 "FrequencyOff=6\r\n"
+                                 "NoLevelTime=255\r\n"
+                                 "Reference0=20\r\n"
+                                 "Reference1=200\r\n"
+                                 "LevelMin=90\r\n"
+                                 "LevelMax=110\r\n"
+                                 "Offset=3\r\n"
+                                 "Cycle=2\r\n"
+                                 "CompareCount=4\r\n"
+                                 "ucQTmin=200\r\n"
+                                 "\r\n"
+                                 "[SETTINGS]\r\n"
+                                 "FrequencyOff=9\r\n"
+                                 "HWID=zweite\r\n"
+                                 "[settings]\r\n"
+                                 "Version=99\r\n"
+                                 "\r\n"
+                                 "[kunde]\r\n"
+                                 "Name=Andere\r\n";
+        QCOMPARE(readBytes(path), after);
+
+        IniFile back;
+        QVERIFY(back.load(path));
+        const SettingsData got = readSettings(back);
+        QCOMPARE(got.hwid, sampleSettings().hwid);
+        QCOMPARE(got.legend, sampleSettings().legend);
+        QCOMPARE(got.version, 170);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.params), 12),
+                 QByteArray(reinterpret_cast<const char*>(sampleSettings().params), 12));
+    }
+
+    void writesTouchOnlyTheirLines_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("in place, own spelling and blanks") << QByteArray("[s]\nA = 1\nb=2\n") << "s" << "a"
+                                                           << QByteArray("[s]\nA = 7\nb=2\n");
+        QTest::newRow("first of two keys") << QByteArray("[s]\na=1\nA=2\n") << "s" << "a"
+                                           << QByteArray("[s]\na=7\nA=2\n");
+        QTest::newRow("first of two sections") << QByteArray("[s]\na=1\n[S]\nb=2\n") << "s" << "b"
+                                               << QByteArray("[s]\na=1\nb=7\n[S]\nb=2\n");
+        QTest::newRow("new key ahead of blank and comment")
+            << QByteArray("[s]\na=1\n\n; zu t\n[t]\nx=1\n") << "s" << "b"
+            << QByteArray("[s]\na=1\nb=7\n\n; zu t\n[t]\nx=1\n");
+        QTest::newRow("new key after lines without keys")
+            << QByteArray("[s]\na=1\nMüll\n=leer\n\n[t]\n") << "s" << "b"
+            << QByteArray("[s]\na=1\nMüll\n=leer\nb=7\n\n[t]\n");
+        QTest::newRow("new key after a header alone") << QByteArray("[s]\n\n[t]\n") << "s" << "b"
+                                                      << QByteArray("[s]\nb=7\n\n[t]\n");
+        QTest::newRow("last line without line end") << QByteArray("[s]\na=1") << "s" << "b"
+                                                    << QByteArray("[s]\na=1\nb=7\n");
+        QTest::newRow("new section after a blank line") << QByteArray("[t]\nx=1\n") << "s" << "a"
+                                                        << QByteArray("[t]\nx=1\n\n[s]\na=7\n");
+        QTest::newRow("new section, no line end") << QByteArray("; nur\n; Kommentar") << "s" << "a"
+                                                  << QByteArray("; nur\n; Kommentar\n\n[s]\na=7\n");
+        QTest::newRow("new section in an empty file") << QByteArray() << "s" << "a" << QByteArray("[s]\na=7\n");
+        QTest::newRow("keys before any section") << QByteArray("a=1\n") << "s" << "a"
+                                                 << QByteArray("a=1\n\n[s]\na=7\n");
+        QTest::newRow("CRLF for new lines") << QByteArray("[t]\r\nx=1\r\n") << "s" << "a"
+                                            << QByteArray("[t]\r\nx=1\r\n\r\n[s]\r\na=7\r\n");
+        QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[s]\na=1\n") << "s" << "a"
+                                              << QByteArray("\xEF\xBB\xBF[s]\na=7\n");
+        QTest::newRow("header with blanks and a remark") << QByteArray("[ s ] ; alt\na=1\n") << "s" << "a"
+                                                         << QByteArray("[ s ] ; alt\na=7\n");
+        QTest::newRow("broken header ends the section") << QByteArray("[s]\na=1\n[t\nb=1\n") << "s" << "b"
+                                                        << QByteArray("[s]\na=1\nb=7\n[t\nb=1\n");
+        QTest::newRow("a NUL byte ends the text") << QByteArray("[s]\na=1\n\0[s]\nb=1\n", 17) << "s" << "b"
+                                                  << QByteArray("[s]\na=1\nb=7\n");
+    }
+    void writesTouchOnlyTheirLines()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, after);
+        IniFile ini;
+        QVERIFY(ini.loadData(before));
+        ini.writeInteger(section, key, 7);
+        QCOMPARE(ini.text(), after);
+        IniFile back;
+        QVERIFY(back.loadData(ini.text()));
+        QCOMPARE(back.readInteger(section, key, -1), 7);
+    }
+
+    void unchangedTextComesOutAsItCameIn()
+    {
+        const QByteArray text = "\xEF\xBB\xBF; Kopf\r\n\r\n[a]\rx = 1 \n\n[b\n=2\njunk\n[settings]\tRest\r\n"
+                                "HWID=\xC4\r\n  ; eingerückt\r\nLegend=  \"zitiert\"  ";
+        IniFile ini;
+        QVERIFY(ini.loadData(text));
+        QCOMPARE(ini.text(), text);
+        QCOMPARE(ini.readInteger("a", "x", -1), 1);
+        QCOMPARE(ini.readString("settings", "HWID"), QString::fromUtf8("Ä"));
+        QCOMPARE(ini.readString("settings", "Legend"), QStringLiteral("zitiert"));
     }
 
     void integers_data()
@@ -275,6 +459,14 @@ private slots:
         writeSettings(ini, sampleSettings());
         QVERIFY(!ini.save(&error));
         QCOMPARE(QFileInfo(path).size(), qint64(content.size()));
+
+        // The same text from memory is refused alike.
+        IniFile fromMemory;
+        error.clear();
+        QVERIFY(!fromMemory.loadData(content, &error));
+        QVERIFY(error.contains(QLatin1String("4 MB")));
+        QCOMPARE(fromMemory.readInteger("settings", "FrequencyOn", -1), -1);
+        QVERIFY(fromMemory.text().isEmpty());
     }
 
     void directoryIsNotAFile()
