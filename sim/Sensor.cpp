@@ -74,6 +74,7 @@ void Sensor::clearFaults()
     readBackIndex_ = -1;
     readBackTimes_ = 0;
     eepromAnswers_.clear();
+    readAllAnswer_.clear();
     stuckCells_.clear();
     faultyBlocks_.clear();
     blockAnswers_.clear();
@@ -239,13 +240,20 @@ void Sensor::handleRequest(uint8_t data, uint8_t code, std::vector<Reply>& out)
         }
         break;
     case kCodeVersion:
-        if (data == 253)
-            reply(out, {firmware_, hardwareId_, manager_,
-                        static_cast<uint8_t>((firmware_ + hardwareId_ + manager_ +
-                                              (hasFault(Fault::BadVersionCheck) ? 1 : 0)) & 0xFF)}, 0);
+        if (data == 253) {
+            std::vector<uint8_t> bytes = {firmware_, hardwareId_, manager_,
+                                          static_cast<uint8_t>((firmware_ + hardwareId_ + manager_ +
+                                                                (hasFault(Fault::BadVersionCheck) ? 1 : 0)) & 0xFF)};
+            if (hasFault(Fault::ShortVersionReply))
+                bytes.pop_back();
+            reply(out, std::move(bytes), 0);
+        }
         break;
     case kCodeReadAll:
-        if (data <= 1) {
+        if (data <= 1 && !readAllAnswer_.empty()) {
+            parametersWritten_ = false;
+            reply(out, readAllAnswer_, 0);
+        } else if (data <= 1) {
             std::vector<uint8_t> block = deviceBlock(data == 1);
             if (parametersWritten_ && readBackIndex_ >= 0 && readBackTimes_ != 0) {
                 block[static_cast<size_t>(readBackIndex_)] = readBackValue_;

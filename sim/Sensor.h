@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -35,6 +36,7 @@ enum class Fault {
     BadCalibrationCheck,  // calibration check byte is value + status + 1
     BootConnectWrong,     // bootloader answers its connect byte with A3 00
     BadVersionCheck,      // version reply with its check byte one too high
+    ShortVersionReply,    // version reply without its check byte (3 bytes)
 };
 
 class Sensor {
@@ -83,6 +85,9 @@ public:
     void setReadBackDiffers(int index, uint8_t value, int times = -1);
     // Answers reads of this EEPROM address with exactly these bytes.
     void setEepromReadAnswer(uint8_t address, std::vector<uint8_t> bytes);
+    // Answers every read-all with exactly these bytes instead of its device data block (empty: the
+    // block again).
+    void setReadAllAnswer(std::vector<uint8_t> bytes) { readAllAnswer_ = std::move(bytes); }
     // A worn EEPROM cell: writes to this address no longer stick.
     void setEepromCellStuck(uint8_t address, bool stuck = true);
     // Result of calibration selector 0..3; without one the sensor works it out from its curve.
@@ -153,6 +158,7 @@ private:
     int readBackTimes_ = 0;
     bool parametersWritten_ = false;
     std::map<uint8_t, std::vector<uint8_t>> eepromAnswers_;
+    std::vector<uint8_t> readAllAnswer_;
     std::set<uint8_t> stuckCells_;
     struct Calibration {
         uint8_t value;

@@ -218,6 +218,23 @@ private slots:
         }
     }
 
+    void readAllAnswerTakesThePlaceOfTheBlock()
+    {
+        sensor->setMode(sim::Mode::Configuration);
+        Bytes fixed(140, 0x03);
+        fixed[139] = 0xFF;
+        sensor->setReadAllAnswer(fixed);
+        // Every read-all, compensated or not, until the faults are cleared.
+        QCOMPARE(request(1, 254, 140), fixed);
+        QCOMPARE(request(0, 254, 140), fixed);
+        QCOMPARE(request(253, 253, 4), (Bytes{23, 2, 17, 42})); // other commands as before
+        sensor->clearFaults();
+        const Bytes b = request(1, 254, 140);
+        QCOMPARE(b.size(), size_t(140));
+        QCOMPARE(b[139], sum(b, 139));
+        QCOMPARE(b[0], sensor->eeprom(0));
+    }
+
     void parameterWriteAndReadBack()
     {
         sensor->setMode(sim::Mode::Configuration);
@@ -275,6 +292,11 @@ private slots:
         sensor->setMode(sim::Mode::Configuration);
         sensor->setIdentification(23, 7, 17);
         QCOMPARE(request(253, 253, 4), (Bytes{23, 7, 17, 47}));
+        sensor->setFault(sim::Fault::BadVersionCheck);
+        QCOMPARE(request(253, 253, 4), (Bytes{23, 7, 17, 48}));
+        sensor->setFault(sim::Fault::BadVersionCheck, false);
+        sensor->setFault(sim::Fault::ShortVersionReply);
+        QCOMPARE(request(253, 253, 4), (Bytes{23, 7, 17}));
     }
 
     void calibration_data()

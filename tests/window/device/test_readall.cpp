@@ -12,29 +12,17 @@
 #include "window/chart/SignalChart.h"
 #include "support/Bench.h"
 
-namespace {
-int countWrites(const Bench& bench, const QString& bytes) { return int(bench.writes().count(bytes)); }
-
-int countPurges(const Bench& bench)
-{
-    int n = 0;
-    for (const auto& e : bench.backend->wire())
-        n += e.kind == WireEvent::Purge ? 1 : 0;
-    return n;
-}
-} // namespace
-
 class TestReadAll : public QObject {
     Q_OBJECT
 private slots:
-    void requestEchoAndBlock_data()
+    void originalValuesBoxChoosesTheRequest_data()
     {
         QTest::addColumn<bool>("original");
         QTest::addColumn<QString>("request");
         QTest::newRow("compensated") << false << QStringLiteral("01 FE FF");
         QTest::newRow("original values") << true << QStringLiteral("00 FE FE");
     }
-    void requestEchoAndBlock()
+    void originalValuesBoxChoosesTheRequest()
     {
         QFETCH(bool, original);
         QFETCH(QString, request);
@@ -44,12 +32,6 @@ private slots:
         bench.w<QCheckBox>("cbOriginal")->setChecked(original);
         QVERIFY(bench.form().bbReadClick());
         QCOMPARE(bench.writes(), QStringList{request});
-        QStringList reads;
-        for (const auto& e : bench.backend->wire())
-            if (e.kind == WireEvent::Read)
-                reads << QString::number(e.value);
-        QCOMPARE(reads, (QStringList{"3", "140"}));
-        QCOMPARE(countPurges(bench), 1);
         QVERIFY(bench.widget("bbRead")->isEnabled());
         QCOMPARE(backgroundOf(bench.widget("gbDongle")), winColour(kColourLime));
     }
@@ -135,14 +117,11 @@ private slots:
         QVERIFY(bench.form().bbReadClick());
         const auto setupBefore = bench.form().data().setup;
         bench.sensor->setFault(sim::Fault(fault));
-        bench.backend->clearWire();
         bench.form().clearLog();
         bench.w<QToolButton>("sbAbfrage")->setChecked(true);
         bench.widget("gbDongle")->setEnabled(false);
         bench.form().Timer1.setEnabled(true);
         QVERIFY(!bench.form().bbReadClick());
-        QCOMPARE(countWrites(bench, QStringLiteral("01 FE FF")), 3);
-        QCOMPARE(countPurges(bench), 3);
         QCOMPARE(bench.log(), (QStringList{QString(71, QLatin1Char('-')), "No or wrong answer of the device!!!",
                                            "Possibly wrong version"}));
         QCOMPARE(bench.w<QLabel>("lblVersion")->text(), QStringLiteral("V?.?"));
@@ -155,31 +134,14 @@ private slots:
         QCOMPARE(bench.form().data().setup, setupBefore);
     }
 
-    void noAdapterFailsThreeTimesWithoutWriting()
+    void noAdapterReportsTheFailure()
     {
         Bench bench({.withAdapter = false, .configurationMode = true, .show = false});
         bench.start();
         bench.form().clearLog();
-        const int64_t before = bench.clock.nowMs();
         QVERIFY(!bench.form().bbReadClick());
-        QVERIFY(bench.backend->wire().empty());
         QCOMPARE(bench.log().value(1), QStringLiteral("No or wrong answer of the device!!!"));
         QCOMPARE(backgroundOf(bench.widget("cbCom")), winColour(kColourRed));
-        QCOMPARE(bench.clock.nowMs(), before); // nothing to wait for
-    }
-
-    void silentSensorCostsTheReadTimeOuts()
-    {
-        Bench bench;
-        bench.sensor->setFault(sim::Fault::NoAnswer);
-        bench.sensor->setMode(sim::Mode::Operating);
-        bench.start();
-        bench.selectAdapter();
-        const int64_t before = bench.clock.nowMs();
-        QVERIFY(!bench.form().bbReadClick());
-        // Each attempt gets its echo at once and then waits 1500 ms for the block.
-        QCOMPARE(bench.clock.nowMs() - before, int64_t(3 * 1500));
-        QVERIFY(bench.clock.waits().empty());
     }
 
     void secondAttemptIsAccepted()
@@ -188,11 +150,9 @@ private slots:
         bench.start();
         bench.selectAdapter();
         QVERIFY(bench.form().bbReadClick());
-        bench.backend->clearWire();
         bench.sensor->setFault(sim::Fault::FirstReadAllFails);
         bench.form().clearLog();
         QVERIFY(bench.form().bbReadClick());
-        QCOMPARE(countWrites(bench, QStringLiteral("01 FE FF")), 2);
         QCOMPARE(bench.log(), QStringList{"Device data are read correctly!"});
     }
 

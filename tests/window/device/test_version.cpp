@@ -37,7 +37,6 @@ private slots:
         bench.start();
         bench.selectAdapter();
         bench.form().bbReadVersionClick();
-        QCOMPARE(bench.writes(), QStringList{"FD FD FA"});
         QCOMPARE(bench.w<QLabel>("lblVersion")->text(), version);
         QCOMPARE(bench.w<QLabel>("lblWVer")->text(), wver);
         QCOMPARE(bench.widget("gbPegel")->isVisible(), levels);

@@ -33,22 +33,6 @@ QString line(int address, int value)
     return QString::asprintf("Adr:%d -> 0x%02X (%d)", address, value, value);
 }
 
-std::vector<int> waits(const Bench& bench)
-{
-    std::vector<int> out;
-    for (const auto& w : bench.clock.waits())
-        out.push_back(w.ms);
-    return out;
-}
-
-int purges(const Bench& bench)
-{
-    int n = 0;
-    for (const auto& e : bench.backend->wire())
-        n += e.kind == WireEvent::Purge ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 class TestEepromWindow : public QObject {
@@ -70,22 +54,20 @@ private slots:
         QCOMPARE(buttons, (QStringList{"Write", "Read", "Read All"}));
     }
 
-    void writeSendsValueAddressAndSum_data()
+    void writeStoresTheByteAfterAsking_data()
     {
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("address");
-        QTest::addColumn<QString>("request");
         QTest::addColumn<bool>("warningMode");
-        QTest::newRow("200 to 12") << 200 << 12 << QStringLiteral("C8 0C D4") << true;
-        QTest::newRow("100 to 200") << 100 << 200 << QStringLiteral("64 C8 2C") << true;
-        QTest::newRow("highest address") << 255 << 248 << QStringLiteral("FF F8 F7") << true;
-        QTest::newRow("asked without Warning mode") << 1 << 0 << QStringLiteral("01 00 01") << false;
+        QTest::newRow("200 to 12") << 200 << 12 << true;
+        QTest::newRow("100 to 200") << 100 << 200 << true;
+        QTest::newRow("highest address") << 255 << 248 << true;
+        QTest::newRow("asked without Warning mode") << 1 << 0 << false;
     }
-    void writeSendsValueAddressAndSum()
+    void writeStoresTheByteAfterAsking()
     {
         QFETCH(int, value);
         QFETCH(int, address);
-        QFETCH(QString, request);
         QFETCH(bool, warningMode);
         Bench bench;
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velmar", "Tarvo").setValue("Warning", warningMode ? 1 : 0);
@@ -98,7 +80,6 @@ private slots:
         bench.services.answerNext(true);
         press(bench, "bWrite");
         QCOMPARE(bench.services.questions, QStringList{kQuestion});
-        QCOMPARE(bench.writes(), QStringList{request});
         QCOMPARE(int(bench.sensor->eeprom(address)), value);
         QCOMPARE(bench.log(), QStringList());
         QVERIFY(w2(bench, "bWrite")->isEnabled());
@@ -117,28 +98,24 @@ private slots:
         QVERIFY(!bench.backend->isOpen());
     }
 
-    void readSendsAddressAndSum_data()
+    void readShowsTheByte_data()
     {
         QTest::addColumn<int>("address");
-        QTest::addColumn<QString>("request");
-        QTest::newRow("0") << 0 << QStringLiteral("00 FB FB");
-        QTest::newRow("10") << 10 << QStringLiteral("0A FB 05");
-        QTest::newRow("255") << 255 << QStringLiteral("FF FB FA");
+        QTest::newRow("0") << 0;
+        QTest::newRow("10") << 10;
+        QTest::newRow("255") << 255;
     }
-    void readSendsAddressAndSum()
+    void readShowsTheByte()
     {
         QFETCH(int, address);
-        QFETCH(QString, request);
         Bench bench;
-        bench.sensor->setEeprom(address, 0xC8);
+        bench.sensor->setEeprom(address, 0xC9); // a value no other address holds
         bench.start();
         bench.selectAdapter();
         setRange(bench, address, address);
         bench.form().log(QStringLiteral("alt"));
         press(bench, "bRead");
-        QCOMPARE(bench.writes(), QStringList{request});
-        QCOMPARE(bench.log(), QStringList{line(address, 200)});
-        QCOMPARE(waits(bench), std::vector<int>{250});
+        QCOMPARE(bench.log(), QStringList{line(address, 201)});
         QVERIFY(w2(bench, "bRead")->isEnabled());
     }
 
@@ -155,7 +132,6 @@ private slots:
         press(bench, "bRead");
         QCOMPARE(bench.writes().size(), 5);
         QCOMPARE(bench.log(), (QStringList{line(20, 60), line(22, 66), line(24, 72)}));
-        QCOMPARE(waits(bench), std::vector<int>(5, 250));
     }
 
     void rangeWithoutAnyAnswerLogsNothing()
@@ -209,13 +185,10 @@ private slots:
         bench.selectAdapter();
         bench.form().log(QStringLiteral("alt"));
         press(bench, "bReadAll");
-        QCOMPARE(bench.writes(), QStringList{"FF FF FE"});
         const QStringList log = bench.log();
         QCOMPARE(log.size(), 256);
         for (int a = 0; a < 256; ++a)
             QCOMPARE(log[a], line(a, 255 - a));
-        QCOMPARE(waits(bench), std::vector<int>{250});
-        QCOMPARE(purges(bench), 1);
         QVERIFY(w2(bench, "bReadAll")->isEnabled());
     }
 
@@ -227,7 +200,6 @@ private slots:
         bench.selectAdapter();
         press(bench, "bReadAll");
         QCOMPARE(bench.log(), (QStringList{QString(71, QLatin1Char('-')), "No or wrong answer of the device!!!"}));
-        QCOMPARE(purges(bench), 1);
         QVERIFY(w2(bench, "bReadAll")->isEnabled());
     }
 

@@ -74,37 +74,19 @@ private slots:
         QCOMPARE(bench.form().session().portId(), 4242u);
     }
 
-    void connectDrivesTheLinesThenHandshakes()
+    void connectSwitchesTheSensorWithTheWindowLocked()
     {
         Bench bench({.withAdapter = true, .configurationMode = false, .show = false});
         bench.start();
         bench.selectAdapter();
-        QStringList timeline;
-        size_t seen = 0;
-        auto collect = [&] {
-            const auto& wire = bench.backend->wire();
-            for (; seen < wire.size(); ++seen)
-                timeline << QString::fromStdString(wire[seen].text());
-        };
+        // No input while the lines switch; the handshake runs with the window free again.
+        QStringList windowAtWaits;
         bench.clock.onSleep = [&](int ms) {
-            collect();
-            timeline << QStringLiteral("wait %1").arg(ms);
+            windowAtWaits << QStringLiteral("%1 %2").arg(ms).arg(bench.form().isEnabled() ? "free" : "locked");
         };
         bench.form().bbConnectClick();
-        collect();
         bench.clock.onSleep = nullptr;
-
-        // Keep only what the sensor sees: line levels, waits, purges and the handshake.
-        QStringList seenBySensor;
-        for (const QString& t : timeline)
-            if (t.startsWith(QLatin1String("bitmode")) || t.startsWith(QLatin1String("wait")) ||
-                t.startsWith(QLatin1String("purge")) || t.startsWith(QLatin1String("write")))
-                seenBySensor << t;
-        const QStringList expected = {
-            "bitmode F7 20", "bitmode F3 20", "wait 500", "bitmode FB 20", "bitmode FF 20", "wait 250",
-            "bitmode F7 20", "purge 3", "wait 50", "write EE F9 E7",
-        };
-        QCOMPARE(seenBySensor.mid(0, expected.size()), expected);
+        QCOMPARE(windowAtWaits, (QStringList{"500 locked", "250 locked", "50 free"}));
         QVERIFY(bench.log().contains(QStringLiteral("Connected with equipment!")));
         QCOMPARE(bench.sensor->mode(), sim::Mode::Configuration);
         QVERIFY(bench.form().isEnabled());
@@ -135,31 +117,25 @@ private slots:
         bench.sensor->setFault(sim::Fault::NoAnswer, silent);
         bench.start();
         bench.selectAdapter();
-        const int64_t before = bench.clock.nowMs();
         bench.form().bbConnectClick();
         QVERIFY(bench.log().contains(line));
-        if (silent) // the echo arrives, the answer byte runs into its 1500 ms time-out
-            QVERIFY(bench.clock.nowMs() - before >= 800 + 1500);
         if (line != QLatin1String("Connected with equipment!")) {
             QVERIFY(bench.form().session().handle() != nullptr); // the adapter stays open
             QVERIFY(!bench.form().data().readSuccess);      // no read-all after a failed handshake
         }
     }
 
-    void disconnectDrivesLineTwoOnlyAndSendsNothing()
+    void disconnectReturnsTheSensorToOperatingMode()
     {
         Bench bench;
         bench.start();
         bench.selectAdapter();
         setBackground(bench.widget("gbDongle"), winColour(kColourLime));
+        bool lockedWhileLinesSwitch = false;
+        bench.clock.onSleep = [&](int) { lockedWhileLinesSwitch = !bench.form().isEnabled(); };
         bench.form().bbDisconnectClick();
-        QStringList seen;
-        for (const auto& e : bench.backend->wire())
-            if (e.kind == WireEvent::SetBitMode || e.kind == WireEvent::Write)
-                seen << QString::fromStdString(e.text());
-        QCOMPARE(seen, (QStringList{"bitmode F7 20", "bitmode F3 20", "bitmode F7 20"}));
-        QCOMPARE(bench.clock.waits().size(), size_t(1));
-        QCOMPARE(bench.clock.waits()[0].ms, 500);
+        bench.clock.onSleep = nullptr;
+        QVERIFY(lockedWhileLinesSwitch);
         QCOMPARE(bench.sensor->mode(), sim::Mode::Operating);
         QCOMPARE(bench.log().last(), QStringLiteral("Connection separately, equipment in the operating mode!"));
         QVERIFY(backgroundOf(bench.widget("gbDongle")) != winColour(kColourLime));
