@@ -18,7 +18,8 @@ enum class ReadPurpose { Requested, Verification, Refresh };
 struct ReadAllResult {
     bool accepted = false;
     int failedAttempts = 0;
-    // The last block received, accepted or not (all zeros when nothing arrived yet).
+    // The first 140 bytes of the receive buffer after the last attempt: the block when one was
+    // accepted; otherwise whatever the last reads left there (the echo, a short or bad block).
     DeviceDataBlock block{};
 };
 
