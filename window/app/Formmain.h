@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "window/app/MessageLog.h"
 #include "window/app/ServiceModes.h"
@@ -134,6 +135,8 @@ private:
     // Asks the confirmation question in Warning mode; true when the command may go on.
     bool confirmDeviceChange(const char* question);
     void cbComActivated(int index); // the user picked an item: a change only for another adapter
+    // The search; preferred: the adapter to select when it is listed, instead of the first.
+    void searchAdapters(std::optional<uint32_t> preferred);
     void setPortBoxColour(bool opened);
     void runCalibration(const CalibrationKind& kind, QWidget* button);
     void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
