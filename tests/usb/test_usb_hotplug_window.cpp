@@ -240,6 +240,22 @@ private slots:
         QVERIFY(!chosen->texts({ChipEvent::BulkOut}).empty());
     }
 
+    void theStoredAdapterIsSelectedWhenItArrives()
+    {
+        // The program started without adapters; the port ID it keeps is the one it had stored.
+        Bench bench({.withAdapter = false, .configurationMode = false, .show = false});
+        Bench::storeValue(QStringLiteral("ComPort"), static_cast<int>(crc32(kSerialB)));
+        start(bench);
+        bus->plug(ftx(kSerialB), bench.sensor);
+        bus->plug(ft232r(kSerialA));
+        QVERIFY(waitForLine(bench, kSeparator));
+        QCOMPARE(bench.log(), (QStringList{kSearchHeader, QStringLiteral("2 Ports found:"),
+                                           QStringLiteral("1. port-ID: ") + id(kSerialA),
+                                           QStringLiteral("2. port-ID: ") + id(kSerialB), kSeparator}));
+        QCOMPARE(bench.w<QComboBox>("cbCom")->currentText(), id(kSerialB));
+        QCOMPARE(bench.form().session().portId(), crc32(kSerialB));
+    }
+
     void plugInDuringAnExchange_data()
     {
         QTest::addColumn<bool>("update"); // the firmware update, else a read-all
