@@ -70,7 +70,7 @@ class TestUsbHotplugWindow : public QObject {
         bench.form().bbSearchComClick();
         bench.form().clearLog();
     }
-    // Runs the firmware update with three blocks of firmware, Warning mode off.
+    // Runs the firmware update with three blocks of firmware (no question: Warning mode is off).
     void runUpdate(Bench& bench)
     {
         const QString path = dir.filePath(QStringLiteral("firmware.hex"));
@@ -347,7 +347,7 @@ private slots:
             QVERIFY(!bench.form().bbReadClick());
         }
         bench.services.onProcessEvents = nullptr;
-        QCOMPARE(pumps >= atPump, true);
+        QVERIFY(pumps >= atPump);
         // No transfer waited for its time-out once the chip had gone.
         QVERIFY(bench.clock.nowMs() - cutAt < kReadTimeoutMs);
         QVERIFY2(bench.log().contains(failure), qPrintable(bench.log().join(QLatin1Char('\n'))));
