@@ -275,9 +275,11 @@ struct FtdiChip::Impl {
     }
 
     // Fills a bulk IN transfer as the chip does: packets of the endpoint size, each led by the two
-    // modem-status bytes, ending with the first short packet.
-    int receive(uint8_t* buffer, int length)
+    // modem-status bytes, ending with the first short packet. vanished: the chip went away while
+    // this transfer was under way.
+    int receive(uint8_t* buffer, int length, bool& vanished)
     {
+        vanished = false;
         const int packet = model.bulkPacketSize;
         const int64_t nowTick = now() * kTicksPerMs;
         std::vector<uint8_t> data;
@@ -298,8 +300,10 @@ struct FtdiChip::Impl {
             if (n < packet - 2)
                 break;
         }
-        if (bytesInBeforeGone == 0)
+        if (bytesInBeforeGone == 0) {
+            vanished = !gone;
             gone = true;
+        }
         if (data.empty()) {
             ++emptyReads;
         } else {
@@ -469,7 +473,11 @@ long FtdiChip::Impl::submitUrb(Handle& h, UMockdevIoctlData* arg, int& err)
         urb->actual_length = length;
     } else if (urb->type == kUrbBulk && (urb->endpoint & 0x80) && (urb->endpoint & 0x7F) >= 1 &&
                (urb->endpoint & 0x7F) < maxOut) {
-        urb->actual_length = receive(buffer.bytes(), length);
+        bool vanished = false;
+        urb->actual_length = receive(buffer.bytes(), length, vanished);
+        // The host controller gives the transfer back, with what it got, as its device is gone.
+        if (vanished)
+            urb->status = -ESHUTDOWN;
     } else {
         err = EINVAL;
         return -1;

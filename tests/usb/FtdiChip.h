@@ -86,7 +86,9 @@ public:
     // Pulled out: every request on an open handle fails as on a vanished device.
     void setGone(bool gone);
     // Pulled out in the middle of a transfer: the chip is gone once it has handed this many more
-    // bytes from the line to the host (the testbed still has to remove it from the bus).
+    // bytes from the line to the host. The transfer under way then comes back with those bytes and
+    // the status of a transfer whose device went away (-ESHUTDOWN). The testbed still has to
+    // remove the chip from the bus.
     void vanishAfterBytesIn(int count);
 
     std::vector<ChipEvent> events() const;

@@ -13,6 +13,7 @@
 #include "window/app/Pictures.h"
 #include "core/text/Catalogue.h"
 #include "window/app/FormTranslation.h"
+#include "usb/UsbHotplug.h"
 #include "ui_Formmain.h"
 
 namespace {

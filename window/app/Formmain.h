@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "window/app/MessageLog.h"
 #include "window/app/ServiceModes.h"
@@ -18,6 +19,7 @@ namespace Ui {
 class TForm1;
 }
 class TForm2;
+class UsbHotplug;
 struct FirmwareImage;
 
 // Colours as the sensor tool writes them (0x00BBGGRR values converted where they are shown).
@@ -66,6 +68,10 @@ public:
     void cbComChange();
     void bbConnectClick();
     void bbDisconnectClick();
+    // From now on the adapter box follows adapters being plugged in and pulled out.
+    void followAdapters();
+    // A change on the bus was noticed and waits for the running handler to return.
+    bool adapterChangeWaiting() const { return adapterChangeWaiting_; }
 
     // ---- device/: read-all, send, version, live query, calibration ----
     bool bbReadClick();
@@ -134,6 +140,10 @@ private:
     // Asks the confirmation question in Warning mode; true when the command may go on.
     bool confirmDeviceChange(const char* question);
     void cbComActivated(int index); // the user picked an item: a change only for another adapter
+    // The search; preferred: the adapter to select when it is listed, instead of the first.
+    void searchAdapters(std::optional<uint32_t> preferred);
+    void adapterNoticed();
+    void adaptersChanged();
     void setPortBoxColour(bool opened);
     void runCalibration(const CalibrationKind& kind, QWidget* button);
     void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
@@ -173,6 +183,8 @@ private:
     ServiceModes modes_;
     int comPortIndex_ = 0;
     const CalibrationKind* calibrating_ = nullptr; // the calibration command running now
+    std::unique_ptr<UsbHotplug> hotplug_;
+    bool adapterChangeWaiting_ = false;
 };
 
 // The one main window of the process (set by its constructor).

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <utility>
+#include <vector>
 
 namespace {
 class InteractiveServices : public Services {
@@ -46,14 +50,88 @@ public:
 };
 
 Services* g_services = nullptr;
-} // namespace
 
-Services& services()
+Services& installed()
 {
     if (g_services)
         return *g_services;
     static InteractiveServices interactive;
     return interactive;
+}
+
+// Services calls under way that let the event loop run, and the work held back meanwhile.
+int g_handlersWaiting = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_heldBack;
+
+void runHeldBack()
+{
+    if (g_handlersWaiting > 0)
+        return; // another handler waits now; its return comes back here
+    auto held = std::exchange(g_heldBack, {});
+    for (auto& [context, work] : held)
+        if (context)
+            work();
+}
+
+class HandlerWaiting {
+public:
+    HandlerWaiting() { ++g_handlersWaiting; }
+    ~HandlerWaiting()
+    {
+        // The handler goes on from here: held-back work waits for the event loop's next turn.
+        if (--g_handlersWaiting == 0 && !g_heldBack.empty())
+            QTimer::singleShot(0, &runHeldBack);
+    }
+    HandlerWaiting(const HandlerWaiting&) = delete;
+    HandlerWaiting& operator=(const HandlerWaiting&) = delete;
+};
+
+// Hands every call to the services in use and counts those that give the event loop a turn.
+class Counting : public Services {
+public:
+    bool confirm(QWidget* parent, const QString& text) override
+    {
+        HandlerWaiting waiting;
+        return installed().confirm(parent, text);
+    }
+    QString openFileName(QWidget* parent, const FileDialogSpec& spec) override
+    {
+        HandlerWaiting waiting;
+        return installed().openFileName(parent, spec);
+    }
+    QString saveFileName(QWidget* parent, const FileDialogSpec& spec) override
+    {
+        HandlerWaiting waiting;
+        return installed().saveFileName(parent, spec);
+    }
+    void beep(unsigned type) override { installed().beep(type); }
+    void processEvents() override
+    {
+        HandlerWaiting waiting;
+        installed().processEvents();
+    }
+    QDate today() override { return installed().today(); }
+    void showError(QWidget* parent, const QString& text) override
+    {
+        HandlerWaiting waiting;
+        installed().showError(parent, text);
+    }
+};
+} // namespace
+
+Services& services()
+{
+    static Counting counting;
+    return counting;
+}
+
+void runBetweenHandlers(QObject* context, std::function<void()> work)
+{
+    if (g_handlersWaiting == 0) {
+        work();
+        return;
+    }
+    g_heldBack.emplace_back(context, std::move(work));
 }
 
 void setServices(Services* s) { g_services = s; }

@@ -3,7 +3,9 @@
 // Handlers never open message boxes or file dialogs themselves; tests install scripted answers.
 #include <QDate>
 #include <QString>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 // Beep types of the system sounds.
@@ -37,6 +39,13 @@ public:
 // The services in use; the interactive ones unless a test installed others.
 Services& services();
 void setServices(Services* s); // not owned; nullptr restores the interactive services
+
+// A handler that shows a box or a dialog or lets pending events through gives the event loop a
+// turn in the middle of its work. What must not happen in the middle of a handler (an adapter
+// taken away under an exchange) is run through this: at once while no handler is inside one of
+// those services, otherwise from the event loop after the handler has returned. Dropped when
+// context is gone by then.
+void runBetweenHandlers(QObject* context, std::function<void()> work);
 
 // Converts a filter of the form "Text|*.ext|Text|*.ext" into Qt's "Text (*.ext);;..." form.
 QString qtFilterFrom(const QString& pipeFilter);

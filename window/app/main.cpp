@@ -101,6 +101,7 @@ int main(int argc, char** argv)
         auto form = std::make_unique<TForm1>();
         // Owned by the main window; hidden until the EEPROM button shows it, never translated.
         form->Form2 = new TForm2(form.get(), *form, form->session());
+        form->followAdapters();
 
         form->show();
         if (!options.screenshot.isEmpty()) {

@@ -7,10 +7,13 @@
 #include "core/text/Format.h"
 #include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
+#include "window/link/AdapterItems.h"
 #include "core/text/Catalogue.h"
 #include "ui_Formmain.h"
 
-void TForm1::bbSearchComClick()
+void TForm1::bbSearchComClick() { searchAdapters(std::nullopt); }
+
+void TForm1::searchAdapters(std::optional<uint32_t> preferred)
 {
     session_.close();
     uint32_t ids[kListCapacity];
@@ -26,7 +29,8 @@ void TForm1::bbSearchComClick()
 
     const bool any = ui->cbCom->count() > 0;
     if (any) {
-        ui->cbCom->setCurrentIndex(0);
+        const int kept = preferred ? ui->cbCom->findText(QString::number(*preferred)) : -1;
+        ui->cbCom->setCurrentIndex(kept < 0 ? 0 : kept);
         cbComChange();
     } else {
         ui->bbSend->setEnabled(false);
@@ -34,9 +38,6 @@ void TForm1::bbSearchComClick()
     controls::setEnabled(this, controls::kSearchFound, any);
 }
 
-namespace {
-// The port ID an item of the adapter box names, read like strtoul: leading blanks skipped, too large
-// a number gives the largest one.
 uint32_t portIdOfItem(const QString& item)
 {
     const QString text = item.trimmed();
@@ -47,7 +48,6 @@ uint32_t portIdOfItem(const QString& item)
                                                             : static_cast<uint32_t>(value);
     return text.isEmpty() || !text[0].isDigit() ? 0u : std::numeric_limits<uint32_t>::max();
 }
-} // namespace
 
 void TForm1::cbComActivated(int index)
 {
