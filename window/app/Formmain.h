@@ -12,6 +12,8 @@
 #include "window/device/DeviceData.h"
 #include "window/device/CalibrationCommands.h"
 #include "core/link/Clock.h"
+#include "core/record/ServiceRecord.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 
 namespace Ui {
@@ -34,6 +36,8 @@ public:
 
     // The selected adapter and every exchange with the sensor behind it.
     Session& session() { return session_; }
+    // Where the commands run on the sensor are recorded.
+    ServiceRecorder& recorder() { return recorder_; }
 
     Ui::TForm1* ui;
     TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
@@ -135,6 +139,8 @@ private:
     bool confirmDeviceChange(const char* question);
     void cbComActivated(int index); // the user picked an item: a change only for another adapter
     void setPortBoxColour(bool opened);
+    // A read-all as commands and the live query make it; the Read button also records it.
+    ReadAllResult readDevice();
     void runCalibration(const CalibrationKind& kind, QWidget* button);
     void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
     int levelValue() const;
@@ -169,6 +175,8 @@ private:
     void blockAnswered(int block, bool programmed) override;
 
     Session session_;
+    ServiceRecord record_;
+    ServiceRecorder recorder_;
     DeviceData data_;
     ServiceModes modes_;
     int comPortIndex_ = 0;
