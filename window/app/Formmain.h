@@ -64,6 +64,8 @@ public:
     void log(const QString& line) override; // appends one line to Memo1
     void clearLog() override;
     void setExpertControlsVisible(bool visible);
+    void Memo1ContextPopup(const QPoint& at);
+    void miSaveLogClick();
 
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
@@ -99,6 +101,9 @@ public:
     void tbLevelChange();
     void udRef0Changing(int newValue, bool& allow);
     void udRef1Changing(int newValue, bool& allow);
+    void Chart1ContextPopup(const QPoint& at);
+    void miSavePictureClick();
+    void miSaveDataClick();
 
     // ---- params/: controls, checks, settings and reference files ----
     void udFrequenzOnClick();
