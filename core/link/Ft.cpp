@@ -58,6 +58,19 @@ int FtListPorts(int capacity, uint32_t* portIds)
     return n;
 }
 
+std::string FtAdapterSerial(uint32_t portId)
+{
+    Accepted found[kListCapacity];
+    const std::lock_guard<std::mutex> lock(g_enumeration);
+    const int n = enumerate(kListCapacity, found);
+    for (int i = 0; i < n; ++i) {
+        AdapterInfo info;
+        if (found[i].portId == portId && adapters().deviceInfo(found[i].index, info) == kFtOk)
+            return info.serial;
+    }
+    return {};
+}
+
 FtHandle FtOpenPort(uint32_t portId, int baud)
 {
     Accepted found[kOpenCapacity];

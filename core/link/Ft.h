@@ -2,6 +2,7 @@
 // The adapter layer: a few free functions with simple result codes over the adapter backends,
 // and the process-wide adapter handle and port ID.
 #include <cstdint>
+#include <string>
 
 #include "core/link/AdapterBackend.h"
 
@@ -15,6 +16,8 @@ constexpr int kOpenCapacity = 20;
 constexpr int kDrainMarginMs = 100;
 
 int FtListPorts(int capacity, uint32_t* portIds);
+// The serial number of the adapter with this port ID; empty when it has none or is not listed.
+std::string FtAdapterSerial(uint32_t portId);
 FtHandle FtOpenPort(uint32_t portId, int baud);
 int FtClosePort(FtHandle handle);
 // How long closing waits for this many queued bytes to leave at the baud rate.

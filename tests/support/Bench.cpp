@@ -1,6 +1,8 @@
 #include "support/Bench.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QSettings>
 
@@ -22,6 +24,8 @@ Bench::Bench(Options options, const QString& storeDir) : options_(options)
     static const bool translated = (setupTranslation(), true);
     Q_UNUSED(translated);
     setClock(&clock);
+    // No test writes to the service record of the user running it.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        storeDir.isEmpty() ? store.path() : storeDir);
     sensor = std::make_shared<sim::Sensor>();
@@ -48,7 +52,7 @@ Bench::~Bench()
 TForm1& Bench::start()
 {
     form_ = std::make_unique<TForm1>();
-    form_->Form2 = new TForm2(form_.get(), *form_, form_->session());
+    form_->Form2 = new TForm2(form_.get(), *form_, form_->session(), form_->recorder());
     if (options_.show)
         form_->show();
     return *form_;
@@ -93,6 +97,20 @@ QList<int> Bench::waitsMs() const
     QList<int> out;
     for (const auto& w : clock.waits())
         out << w.ms;
+    return out;
+}
+
+QString Bench::recordPath() const { return state.filePath(QStringLiteral("tarvo/service-record.jsonl")); }
+
+QList<QJsonObject> Bench::recorded() const
+{
+    QFile file(recordPath());
+    QList<QJsonObject> out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            out << QJsonDocument::fromJson(line).object();
     return out;
 }
 

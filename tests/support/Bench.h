@@ -1,6 +1,8 @@
 #pragma once
 // The test bench: the main window on the virtual clock, its adapter list holding one simulated
-// sensor, scripted operator services and a private per-user preference store.
+// sensor, scripted operator services, a private per-user preference store and a private state
+// folder for the service record.
+#include <QJsonObject>
 #include <QStringList>
 #include <QVariant>
 #include <QTemporaryDir>
@@ -45,6 +47,9 @@ public:
     void selectAdapter();
     // The fixed waits so far, in ms.
     QList<int> waitsMs() const;
+    // The service record's file, and its lines so far (an empty object for a line that is no JSON).
+    QString recordPath() const;
+    QList<QJsonObject> recorded() const;
 
     // The per-user preference store as the program sees it (private to the bench).
     static void storeValue(const QString& name, const QVariant& value);
@@ -56,6 +61,7 @@ public:
     std::shared_ptr<sim::Sensor> sensor;
     std::shared_ptr<SimBackend> backend;
     QTemporaryDir store;
+    QTemporaryDir state; // XDG_STATE_HOME while the bench is up
 
 private:
     Options options_;

@@ -26,7 +26,9 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      ui(new Ui::TForm1), Timer1([this] { Timer1Timer(); })
+      ui(new Ui::TForm1), Timer1([this] { Timer1Timer(); }),
+      recorder_(session_, &record_, QStringLiteral("window"),
+                [this](const QString& error) { log(QStringLiteral("Service record not written: ") + error); })
 {
     g_form1 = this;
     // Before any control exists: Qt keeps the first accessible interface it makes for a control.

@@ -13,6 +13,8 @@
 #include "window/device/DeviceData.h"
 #include "window/device/CalibrationCommands.h"
 #include "core/link/Clock.h"
+#include "core/record/ServiceRecord.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 
 namespace Ui {
@@ -36,6 +38,8 @@ public:
 
     // The selected adapter and every exchange with the sensor behind it.
     Session& session() { return session_; }
+    // Where the commands run on the sensor are recorded.
+    ServiceRecorder& recorder() { return recorder_; }
 
     Ui::TForm1* ui;
     TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
@@ -62,6 +66,8 @@ public:
     void log(const QString& line) override; // appends one line to Memo1
     void clearLog() override;
     void setExpertControlsVisible(bool visible);
+    void Memo1ContextPopup(const QPoint& at);
+    void miSaveLogClick();
 
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
@@ -101,6 +107,9 @@ public:
     void tbLevelChange();
     void udRef0Changing(int newValue, bool& allow);
     void udRef1Changing(int newValue, bool& allow);
+    void Chart1ContextPopup(const QPoint& at);
+    void miSavePictureClick();
+    void miSaveDataClick();
 
     // ---- params/: controls, checks, settings and reference files ----
     void udFrequenzOnClick();
@@ -145,6 +154,8 @@ private:
     void adapterNoticed();
     void adaptersChanged();
     void setPortBoxColour(bool opened);
+    // A read-all as commands and the live query make it; the Read button also records it.
+    ReadAllResult readDevice();
     void runCalibration(const CalibrationKind& kind, QWidget* button);
     void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
     int levelValue() const;
@@ -179,6 +190,8 @@ private:
     void blockAnswered(int block, bool programmed) override;
 
     Session session_;
+    ServiceRecord record_;
+    ServiceRecorder recorder_;
     DeviceData data_;
     ServiceModes modes_;
     int comPortIndex_ = 0;

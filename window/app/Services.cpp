@@ -4,12 +4,21 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 #include <utility>
 #include <vector>
 
 namespace {
+// The extension a filter of one pattern names ("SVG picture (*.svg)" -> "svg"); empty otherwise.
+QString suffixOfFilter(const QString& filter)
+{
+    static const QRegularExpression onePattern(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    const QRegularExpressionMatch m = onePattern.match(filter.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 class InteractiveServices : public Services {
 public:
     bool confirm(QWidget* parent, const QString& text) override
@@ -36,6 +45,11 @@ public:
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         dlg.setDefaultSuffix(spec.defaultSuffix);
+        // A name typed without an extension gets the one of the filter chosen (PNG or SVG).
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &spec](const QString& filter) {
+            const QString suffix = suffixOfFilter(filter);
+            dlg.setDefaultSuffix(suffix.isEmpty() ? spec.defaultSuffix : suffix);
+        });
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return {};
         return dlg.selectedFiles().first();

@@ -14,7 +14,7 @@ constexpr unsigned kBeepHand = 0x10;
 
 struct FileDialogSpec {
     QString filter;        // Qt form, e.g. "Settings (*.ini);;Settings (*.ini)"
-    QString defaultSuffix; // without the dot
+    QString defaultSuffix; // without the dot; when saving, a chosen filter of one pattern gives its own
     bool mustExist = false; // open: the file must exist; save: the folder must exist
 };
 

@@ -70,6 +70,8 @@ void TForm1::connectHandlers()
 {
     // app/
     connect(ui->bbReadEEprom, &QPushButton::clicked, this, [this] { bbReadEEpromClick(); });
+    ui->Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { Memo1ContextPopup(at); });
     // link/
     connect(ui->bbSearchCom, &QPushButton::clicked, this, [this] { bbSearchComClick(); });
     connect(ui->cbCom, &QComboBox::activated, this, [this](int index) { cbComActivated(index); });
@@ -92,6 +94,8 @@ void TForm1::connectHandlers()
     ui->gbTemp->installEventFilter(this); // double click shows the calibration date
     // chart/
     connect(ui->Chart1, &SignalChart::clicked, this, [this] { Chart1Click(); });
+    ui->Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { Chart1ContextPopup(at); });
     connect(ui->tbLevel, &QSlider::valueChanged, this, [this] { tbLevelChange(); });
     connect(ui->udRef0, &UpDown::changing, this, [this](int v, bool* allow) { udRef0Changing(v, *allow); });
     connect(ui->udRef1, &UpDown::changing, this, [this](int v, bool* allow) { udRef1Changing(v, *allow); });

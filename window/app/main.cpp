@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         // The constructor reads the preferences, fills the controls and translates the window.
         auto form = std::make_unique<TForm1>();
         // Owned by the main window; hidden until the EEPROM button shows it, never translated.
-        form->Form2 = new TForm2(form.get(), *form, form->session());
+        form->Form2 = new TForm2(form.get(), *form, form->session(), form->recorder());
         form->followAdapters();
 
         form->show();

@@ -20,6 +20,7 @@ void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
     calibrating_ = &kind;
     const CalibrationResult result = session_.calibrate(kind.selector, ui->cbOriginal->isChecked());
     calibrating_ = nullptr;
+    recorder_.calibration(kind.selector, result);
     if (!result.adapter)
         logNoAnswer();
     if (kind.quietAtEnd)
@@ -72,5 +73,5 @@ void TForm1::bbLevelClick()
         bbLevel1Click();
     }
     data_.quiet = true;
-    bbReadClick();
+    readDevice();
 }

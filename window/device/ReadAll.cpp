@@ -19,7 +19,16 @@
 
 bool TForm1::bbReadClick()
 {
-    return session_.readAll(ui->cbOriginal->isChecked()).accepted;
+    const ReadAllResult result = readDevice();
+    recorder_.read(result);
+    return result.accepted;
+}
+
+ReadAllResult TForm1::readDevice()
+{
+    const ReadAllResult result = session_.readAll(ui->cbOriginal->isChecked());
+    recorder_.sensorRead(result);
+    return result;
 }
 
 void TForm1::readAllStarting(ReadPurpose purpose)

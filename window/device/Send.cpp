@@ -42,6 +42,7 @@ void TForm1::bbSendClick()
             return data_.setup;
         },
         data_.rememberedHwId, ui->cbOriginal->isChecked());
+    recorder_.send(result);
 
     switch (result.status) {
     case SendResult::Status::NoAdapter:
@@ -58,7 +59,7 @@ void TForm1::bbSendClick()
     case SendResult::Status::Transmitted:
         log(_("Die Einstellungen wurden übertragen!"));
         data_.quiet = true;
-        bbReadClick();
+        readDevice();
         break;
     }
     ui->pbAktiv->setVisible(false);

@@ -12,6 +12,8 @@ void TForm1::bStoreRefClick()
         return;
     ExchangeGuard busy(this, ui->bStoreRef);
     log(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
-    if (!session_.storeReferenceCurve())
+    const bool stored = session_.storeReferenceCurve();
+    recorder_.storeReference(stored);
+    if (!stored)
         logNoAnswer();
 }

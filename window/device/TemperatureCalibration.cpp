@@ -28,6 +28,7 @@ void TForm1::bbTempAbgleichClick()
     log(_("-> Referenztemperaturabgleich wird ausgeführt !"));
     const TemperatureCalibrationResult result =
         session_.calibrateTemperature(services().today(), ui->cbOriginal->isChecked());
+    recorder_.temperatureCalibration(result);
     if (result.done)
         log(_("Abgleich OK"));
 }

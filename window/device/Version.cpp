@@ -28,6 +28,7 @@ void TForm1::bbReadVersionClick()
     ui->bbReadVersion->setEnabled(false);
     services().processEvents();
     const VersionResult v = session_.readVersion();
+    recorder_.sensorVersion(v);
     switch (v.status) {
     case VersionResult::Status::NoAdapter:
         return; // stays disabled until a search or connect enables it

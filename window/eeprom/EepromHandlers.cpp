@@ -6,6 +6,7 @@
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
 #include "window/eeprom/Unit2.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/EepromAccess.h"
 #include "window/params/UpDown.h"
 #include "ui_Unit2.h"
@@ -31,12 +32,15 @@ void TForm2::bWriteClick()
     // Asked every time: a raw write can break the sensor's settings.
     if (!services().confirm(this, _("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n")))
         return;
-    if (!eeprom_.ensureOpen())
+    const auto value = static_cast<uint8_t>(positionOf(ui->udData));
+    const auto address = static_cast<uint8_t>(positionOf(ui->udAdress));
+    if (!eeprom_.ensureOpen()) {
+        recorder_.eepromWrite(address, value, false);
         return;
+    }
     ui->bWrite->setEnabled(false);
-    const int value = positionOf(ui->udData);
-    const int address = positionOf(ui->udAdress);
-    eeprom_.eepromWrite(static_cast<uint8_t>(address), static_cast<uint8_t>(value));
+    eeprom_.eepromWrite(address, value);
+    recorder_.eepromWrite(address, value, true);
     ui->bWrite->setEnabled(true);
 }
 

@@ -8,10 +8,10 @@
 #include "window/app/Accessibility.h"
 #include "ui_Unit2.h"
 
-TForm2::TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom)
+TForm2::TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom, ServiceRecorder& recorder)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(new Ui::TForm2), log_(log), eeprom_(eeprom)
+      ui(new Ui::TForm2), log_(log), eeprom_(eeprom), recorder_(recorder)
 {
     ui->setupUi(this);
     // Fixed size: the window is as large as its controls need, no larger.

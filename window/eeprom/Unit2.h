@@ -4,6 +4,7 @@
 
 class EepromAccess;
 class MessageLog;
+class ServiceRecorder;
 namespace Ui {
 class TForm2;
 }
@@ -11,8 +12,9 @@ class TForm2;
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    // Lines go to the program's message log; the bytes come from the sensor through eeprom.
-    TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom);
+    // Lines go to the program's message log; the bytes come from the sensor through eeprom; the
+    // writes go into the service record through recorder.
+    TForm2(QWidget* parent, MessageLog& log, EepromAccess& eeprom, ServiceRecorder& recorder);
     ~TForm2() override;
 
     Ui::TForm2* ui;
@@ -25,4 +27,5 @@ public:
 private:
     MessageLog& log_;
     EepromAccess& eeprom_;
+    ServiceRecorder& recorder_;
 };

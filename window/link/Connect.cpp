@@ -22,7 +22,7 @@ void TForm1::bbConnectClick()
     controls::setEnabled(this, controls::kConnected, true);
     // The window shows the sensor's data at once, without the "read" message.
     data_.quiet = true;
-    bbReadClick();
+    recorder_.read(readDevice(), QStringLiteral("connect"));
 }
 
 void TForm1::bbDisconnectClick()

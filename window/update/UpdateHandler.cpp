@@ -30,9 +30,12 @@ void TForm1::bbUpdateClick()
         resetBackground(ui->Memo1);
         setEnabled(true);
     });
+    UpdateAttempt attempt;
+    const auto record = qScopeGuard([this, &attempt] { recorder_.update(attempt); });
 
     log(_("-> schalte Gerät in den Updatemodus !"));
     const UpdateModeResult mode = session_.enterUpdateMode();
+    attempt.mode = mode.status;
     if (mode.status == UpdateModeResult::Status::NoAdapter)
         return;
     if (mode.status == UpdateModeResult::Status::Failed) {
@@ -47,6 +50,7 @@ void TForm1::bbUpdateClick()
     log(_("Updatemodus eingeschaltet!"));
 
     const QString path = services().openFileName(this, FileDialogSpec{qtFilterFrom(dlgOpenHexFilter), QStringLiteral("hex"), true});
+    attempt.file = path;
     if (path.isEmpty()) {
         log(_("ABBRUCH des Updatevorganges!"));
         log(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
@@ -68,7 +72,8 @@ void TForm1::bbUpdateClick()
         image.reset();
     }
     if (image) {
-        presentProgramming(session_.programImage(*image));
+        attempt.program = session_.programImage(*image);
+        presentProgramming(*attempt.program);
         for (ImageRegion& region : image->regions)
             region.release();
     }

@@ -76,7 +76,7 @@ void TestWindows::eepromUpDowns()
     QFETCH(int, maximum);
     Bench bench;
     TForm1& form = bench.start();
-    TForm2 eeprom(nullptr, form, form.session());
+    TForm2 eeprom(nullptr, form, form.session(), form.recorder());
     auto* ud = eeprom.findChild<UpDown*>(upDown);
     auto* ed = eeprom.findChild<QLineEdit*>(edit);
     QVERIFY(ud && ed);
@@ -96,7 +96,7 @@ void TestWindows::eepromWindowIsFixedWithCloseBoxOnly()
 {
     Bench bench;
     TForm1& form = bench.start();
-    TForm2 eeprom(nullptr, form, form.session());
+    TForm2 eeprom(nullptr, form, form.session(), form.recorder());
     eeprom.show();
     QVERIFY(QTest::qWaitForWindowExposed(&eeprom));
     QCOMPARE(eeprom.minimumSize(), eeprom.maximumSize());
