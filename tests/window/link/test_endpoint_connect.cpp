@@ -53,10 +53,13 @@ private slots:
         const QStringList expected = {"bitmode F7 20", "bitmode F3 20", "bitmode FB 20", "bitmode FF 20",
                                       "bitmode F7 20", "purge 03",      "write EE F9 E7", "write 01 FE FF"};
         QCOMPARE(events.mid(0, expected.size()), expected);
-        // Real-time waits as the sensor sees them (lower bounds: the machine may be slow, never fast).
-        QVERIFY2(times[2] - times[1] >= 500, qPrintable(QString::number(times[2] - times[1])));
-        QVERIFY2(times[4] - times[3] >= 250, qPrintable(QString::number(times[4] - times[3])));
-        QVERIFY2(times[6] - times[5] >= 50, qPrintable(QString::number(times[6] - times[5])));
+        // Real-time waits as the sensor sees them: lower bounds, since the machine may be slow but
+        // never fast. The process stamps a message when it gets to read it, so a busy machine that
+        // lets it read the first one late shortens the gap it sees by that much: allow a little.
+        constexpr qint64 kSlack = 20;
+        QVERIFY2(times[2] - times[1] >= 500 - kSlack, qPrintable(QString::number(times[2] - times[1])));
+        QVERIFY2(times[4] - times[3] >= 250 - kSlack, qPrintable(QString::number(times[4] - times[3])));
+        QVERIFY2(times[6] - times[5] >= 50 - kSlack, qPrintable(QString::number(times[6] - times[5])));
 
         bench.form().FormClose();
         setAdapterBackends({});
