@@ -38,12 +38,12 @@ UpdateModeResult Session::enterUpdateMode()
 void Session::reopenAfterUpdate()
 {
     if (!handle_)
-        handle_ = FtOpenPort(portId_, kBaud);
+        handle_ = FtOpenPort(portId_, kBaud, occurrence_);
 }
 
 ProgramResult Session::programImage(const FirmwareImage& image)
 {
-    FtHandle programming = FtOpenPort(portId_, kBaud);
+    FtHandle programming = FtOpenPort(portId_, kBaud, occurrence_);
     ProgramResult result = runBootloader(programming, image);
     FtClosePort(programming);
     return result;

@@ -32,9 +32,10 @@ public:
     // Where events go (not owned); nullptr: nowhere.
     void setObserver(SessionObserver* observer);
 
-    // The adapter this session works on. Choosing another one closes the open adapter.
+    // The adapter this session works on. Choosing another one closes the open adapter. Adapters
+    // that share a port ID are told apart by their occurrence in the list (0: the first).
     uint32_t portId() const { return portId_; }
-    void selectAdapter(uint32_t portId);
+    void selectAdapter(uint32_t portId, int occurrence = 0);
     // Keeps the adapter open or closed as it is (a stored port ID taken over at start-up).
     void setPortId(uint32_t portId) { portId_ = portId; }
 
@@ -93,6 +94,7 @@ private:
     ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image);
 
     uint32_t portId_;
+    int occurrence_ = 0;
     FtHandle handle_ = nullptr;
     SessionObserver* observer_ = nullptr;
     std::array<uint8_t, 256> rx_{};
