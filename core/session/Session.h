@@ -82,8 +82,10 @@ public:
 
     // Firmware update: switch the sensor into update mode (the adapter is closed afterwards),
     // program an image on an adapter handle of its own, and take the adapter again afterwards.
+    // stopRequested is asked before every block; when it says yes the exchange ends there
+    // (Stopped), without the end frame.
     UpdateModeResult enterUpdateMode();
-    ProgramResult programImage(const FirmwareImage& image);
+    ProgramResult programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested = {});
     void reopenAfterUpdate();
 
 private:
@@ -91,7 +93,8 @@ private:
     bool readEepromByte(uint8_t address, uint8_t& value);
     CalibrationDate readDate();
     void purge(FtHandle handle);
-    ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image);
+    ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image,
+                                const std::function<bool()>& stopRequested);
 
     uint32_t portId_;
     int occurrence_ = 0;
