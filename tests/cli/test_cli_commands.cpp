@@ -573,6 +573,33 @@ private slots:
             QCOMPARE(bytes[i].toInt(-1), int(sensor->eeprom(i)));
     }
 
+    void eepromNumbers_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::newRow("read the last address") << QStringList{"read", "255"} << 0;
+        QTest::newRow("read it in hex") << QStringList{"read", "0xFF"} << 0;
+        QTest::newRow("read past the end") << QStringList{"read", "256"} << 2;
+        QTest::newRow("read past the end in hex") << QStringList{"read", "0x100"} << 2;
+        QTest::newRow("read a negative address") << QStringList{"read", "-1"} << 2;
+        QTest::newRow("read an exponent") << QStringList{"read", "1e2"} << 2;
+        QTest::newRow("read without digits") << QStringList{"read", "0x"} << 2;
+        QTest::newRow("write the last writable address") << QStringList{"write", "248", "255"} << 0;
+        QTest::newRow("write it in hex") << QStringList{"write", "0xf8", "0XFF"} << 0;
+        QTest::newRow("write over a command code") << QStringList{"write", "249", "0"} << 2;
+        QTest::newRow("write a value too large") << QStringList{"write", "5", "256"} << 2;
+        QTest::newRow("write without a value") << QStringList{"write", "5"} << 2;
+        QTest::newRow("dump with an address") << QStringList{"dump", "5"} << 2;
+    }
+    void eepromNumbers()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        const CliResult r = runCli(QStringList{"eeprom"} + args + QStringList{"--yes"});
+        QCOMPARE(r.status, status);
+        QCOMPARE(backend->wire().empty(), status == 2);
+    }
+
     void infoShowsTheDateAndCounters()
     {
         sensor->setEeprom(0xF0, 6);
