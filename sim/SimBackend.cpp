@@ -194,17 +194,14 @@ public:
         if (count <= 0 || !buffer)
             return kFtOk;
         const int64_t deadline = theClock().nowMs() + s_->readTimeoutMs;
-        for (;;) {
+        received = s_->takeArrived(buffer, count, received);
+        if (received < count) {
+            // Everything that will arrive is scheduled already: one wait, for the byte that
+            // completes the read, or for the time-out when it comes too late.
+            const size_t completing = size_t(count - received - 1);
+            const bool inTime = completing < s_->rx.size() && ceilMs(s_->rx[completing].tick) <= deadline;
+            theClock().waitUntil(inTime ? ceilMs(s_->rx[completing].tick) : deadline);
             received = s_->takeArrived(buffer, count, received);
-            if (received == count)
-                break;
-            if (!s_->rx.empty() && ceilMs(s_->rx.front().tick) <= deadline) {
-                theClock().waitUntil(ceilMs(s_->rx.front().tick));
-                continue;
-            }
-            theClock().waitUntil(deadline);
-            received = s_->takeArrived(buffer, count, received);
-            break;
         }
         s_->log(WireEvent::Read, std::vector<uint8_t>(buffer, buffer + received), count);
         return kFtOk;

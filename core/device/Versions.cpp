@@ -52,21 +52,22 @@ bool modelHasLevels(int hwId)
 
 int firstDifference(const uint8_t* sent12, const uint8_t* readBack12, int hwId)
 {
-    const bool noLevels = hwId >= 4 && hwId <= 14;
-    for (int j = 0; j < kParamCount; ++j) {
-        if (noLevels) {
-            if (j == kLevelMin || j == kLevelMax)
-                continue;
-            if (j == kConfig) {
-                if ((sent12[j] & 0xFE) != (readBack12[j] & 0xFE))
-                    return j;
-                continue;
-            }
-        }
-        if (sent12[j] != readBack12[j])
+    for (int j = 0; j < kParamCount; ++j)
+        if (parameterDiffers(j, sent12[j], readBack12[j], hwId))
             return j;
-    }
     return -1;
+}
+
+bool parameterDiffers(int index, uint8_t sent, uint8_t readBack, int hwId)
+{
+    const bool noLevels = hwId >= 4 && hwId <= 14;
+    if (noLevels) {
+        if (index == kLevelMin || index == kLevelMax)
+            return false;
+        if (index == kConfig)
+            return (sent & 0xFE) != (readBack & 0xFE);
+    }
+    return sent != readBack;
 }
 
 bool versionReplyOk(const uint8_t* reply4)

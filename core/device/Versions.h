@@ -27,6 +27,8 @@ bool modelHasLevels(int hwId);
 // Index of the first parameter read back that does not match what was sent, -1 when all match.
 // Models without levels (4..14) keep only bits 1..7 of Config and set LevelMin/LevelMax themselves.
 int firstDifference(const uint8_t* sent12, const uint8_t* readBack12, int hwId);
+// The same rule for one parameter: whether the value read back counts as different from the one sent.
+bool parameterDiffers(int index, uint8_t sent, uint8_t readBack, int hwId);
 
 // Version reply: firmware, hardware ID, manager version, check = sum of the three mod 256.
 constexpr int kVersionReplySize = 4;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -30,11 +31,13 @@ int64_t msUntil(Steady::time_point t)
 }
 } // namespace
 
+// While its adapter is open, a connection belongs to the thread that uses the adapter; listing the
+// adapters from another thread then only looks at the atomic fields and never reads the socket.
 struct EndpointBackend::Connection {
     std::string host;
     uint16_t port = 0;
-    int fd = -1;
-    int generation = 0;
+    std::atomic<int> fd{-1};
+    std::atomic<int> generation{0};
     int connectTimeoutMs = 300;
     int readTimeoutCapMs = -1;
     Steady::time_point lastFailure{};
@@ -42,12 +45,12 @@ struct EndpointBackend::Connection {
 
     std::vector<uint8_t> inbuf;
     std::deque<uint8_t> rx;
-    bool helloSeen = false;
-    uint32_t portId = 0;
-    uint8_t type = 0;
+    std::atomic<bool> helloSeen{false};
+    std::atomic<uint32_t> portId{0};
+    std::atomic<uint8_t> type{0};
     uint8_t pins = 0x0F;
     bool pinsAnswered = false;
-    bool deviceOpen = false;
+    std::atomic<bool> deviceOpen{false};
 
     bool alive() const { return fd >= 0; }
 
@@ -213,7 +216,7 @@ public:
     }
     ~EndpointDevice() override
     {
-        if (current())
+        if (mine())
             c_->deviceOpen = false;
     }
 
@@ -316,16 +319,19 @@ public:
     }
     int close() override
     {
-        if (!current())
-            return kFtOk;
-        c_->send(endpoint::kClose);
-        c_->deviceOpen = false;
+        if (current())
+            c_->send(endpoint::kClose);
+        // Also when the endpoint went away meanwhile: the connection may be made anew now.
+        if (mine())
+            c_->deviceOpen = false;
         return kFtOk;
     }
 
 private:
-    // A handle belongs to the connection it was opened on; after a reconnect it is dead.
-    bool current() const { return c_->generation == generation_ && c_->alive(); }
+    // A handle belongs to the connection it was opened on; after a reconnect it is dead. No
+    // reconnect happens while the handle is open, so the generation stays the handle's until then.
+    bool mine() const { return c_->generation == generation_; }
+    bool current() const { return mine() && c_->alive(); }
 
     std::shared_ptr<EndpointBackend::Connection> c_;
     int generation_;
@@ -346,6 +352,8 @@ void EndpointBackend::setConnectTimeoutMs(int ms) { conn_->connectTimeoutMs = st
 
 bool EndpointBackend::ensureConnected()
 {
+    if (conn_->deviceOpen)
+        return conn_->alive() && conn_->helloSeen;
     // Notices an endpoint that went away since the last look.
     if (conn_->alive())
         conn_->pump(0);

@@ -13,6 +13,7 @@ std::mutex g_enumeration;
 struct Accepted {
     uint32_t portId;
     int index;
+    AdapterInfo info;
 };
 
 // Enumerates afresh: accepted adapters in device-index order, up to capacity.
@@ -32,7 +33,7 @@ int enumerate(int capacity, Accepted* out)
         uint32_t id = 0;
         if (all.portId(i, id) != kFtOk)
             continue;
-        out[found++] = {id, i};
+        out[found++] = {id, i, std::move(info)};
     }
     return found;
 }
@@ -60,24 +61,35 @@ int FtListPorts(int capacity, uint32_t* portIds)
 
 std::string FtAdapterSerial(uint32_t portId)
 {
-    Accepted found[kListCapacity];
-    const std::lock_guard<std::mutex> lock(g_enumeration);
-    const int n = enumerate(kListCapacity, found);
-    for (int i = 0; i < n; ++i) {
-        AdapterInfo info;
-        if (found[i].portId == portId && adapters().deviceInfo(found[i].index, info) == kFtOk)
-            return info.serial;
-    }
+    for (const ListedAdapter& a : FtListAdapters(kListCapacity))
+        if (a.portId == portId)
+            return a.serial;
     return {};
 }
 
-FtHandle FtOpenPort(uint32_t portId, int baud)
+std::vector<ListedAdapter> FtListAdapters(int capacity)
+{
+    if (capacity <= 0)
+        return {};
+    std::vector<Accepted> found(static_cast<size_t>(capacity));
+    const std::lock_guard<std::mutex> lock(g_enumeration);
+    const int n = enumerate(capacity, found.data());
+    std::vector<ListedAdapter> listed;
+    for (int i = 0; i < n; ++i) {
+        Accepted& a = found[static_cast<size_t>(i)];
+        listed.push_back({a.portId, a.info.type, std::move(a.info.serial), std::move(a.info.description)});
+    }
+    return listed;
+}
+
+FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence)
 {
     Accepted found[kOpenCapacity];
     const std::lock_guard<std::mutex> lock(g_enumeration);
     const int n = enumerate(kOpenCapacity, found);
+    int seen = 0;
     for (int i = 0; i < n; ++i) {
-        if (found[i].portId != portId)
+        if (found[i].portId != portId || seen++ != occurrence)
             continue;
         int status = kFtFailure;
         std::unique_ptr<AdapterDevice> dev = adapters().open(found[i].index, status);
@@ -165,10 +177,10 @@ int FtPurge(FtHandle handle, int mask)
     return handle->purge(mask);
 }
 
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud)
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence)
 {
     if (handle)
         return PortOpening::AlreadyOpen;
-    handle = FtOpenPort(portId, baud);
+    handle = FtOpenPort(portId, baud, occurrence);
     return handle ? PortOpening::Opened : PortOpening::Failed;
 }

@@ -3,6 +3,7 @@
 // and the process-wide adapter handle and port ID.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/link/AdapterBackend.h"
 
@@ -16,9 +17,21 @@ constexpr int kOpenCapacity = 20;
 constexpr int kDrainMarginMs = 100;
 
 int FtListPorts(int capacity, uint32_t* portIds);
-// The serial number of the adapter with this port ID; empty when it has none or is not listed.
+// One adapter of the list, with what it tells about itself.
+struct ListedAdapter {
+    uint32_t portId = 0;
+    uint32_t type = 0;
+    std::string serial;
+    std::string description;
+};
+// The adapters FtListPorts lists, in the same order, up to capacity.
+std::vector<ListedAdapter> FtListAdapters(int capacity = kListCapacity);
+// Opens the listed adapter with this port ID; occurrence picks among adapters that share one
+// (0: the first listed, 1: the second, ...).
+FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence = 0);
+// The serial number of the first listed adapter with this port ID; empty when it has none or is not
+// listed.
 std::string FtAdapterSerial(uint32_t portId);
-FtHandle FtOpenPort(uint32_t portId, int baud);
 int FtClosePort(FtHandle handle);
 // How long closing waits for this many queued bytes to leave at the baud rate.
 int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
@@ -30,4 +43,4 @@ int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
 // which the caller shows (the port box turns green or red).
 enum class PortOpening { AlreadyOpen, Opened, Failed };
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud);
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence = 0);

@@ -71,6 +71,7 @@ QString programReason(const ProgramResult& r)
     case ProgramResult::Status::NoConnectAnswer: return QStringLiteral("no answer from the bootloader");
     case ProgramResult::Status::UnknownBlockAnswer: return QStringLiteral("unknown answer to block %1").arg(r.lastBlock);
     case ProgramResult::Status::BlockKeptRefused: return QStringLiteral("block %1 kept being refused").arg(r.lastBlock);
+    case ProgramResult::Status::Stopped: return QStringLiteral("stopped before block %1").arg(r.lastBlock);
     }
     return {};
 }

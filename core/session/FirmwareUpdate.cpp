@@ -38,18 +38,19 @@ UpdateModeResult Session::enterUpdateMode()
 void Session::reopenAfterUpdate()
 {
     if (!handle_)
-        handle_ = FtOpenPort(portId_, kBaud);
+        handle_ = FtOpenPort(portId_, kBaud, occurrence_);
 }
 
-ProgramResult Session::programImage(const FirmwareImage& image)
+ProgramResult Session::programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested)
 {
-    FtHandle programming = FtOpenPort(portId_, kBaud);
-    ProgramResult result = runBootloader(programming, image);
+    FtHandle programming = FtOpenPort(portId_, kBaud, occurrence_);
+    ProgramResult result = runBootloader(programming, image, stopRequested);
     FtClosePort(programming);
     return result;
 }
 
-ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image)
+ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image,
+                                     const std::function<bool()>& stopRequested)
 {
     ProgramResult result;
     SessionObserver& tell = events();
@@ -66,6 +67,10 @@ ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image
     int b = 0;
     while (b < count) {
         result.lastBlock = b;
+        if (stopRequested && stopRequested()) {
+            result.status = ProgramResult::Status::Stopped;
+            return result;
+        }
         tell.blockStarting(b, count);
         const auto frame = blockFrame(app, b);
         TraceSend(tell, BootStep::BlockSent, b, count, handle, frame.data(), kBlockFrameSize);

@@ -37,15 +37,16 @@ SessionObserver& Session::events() const { return observer_ ? *observer_ : g_nob
 
 void Session::setObserver(SessionObserver* observer) { observer_ = observer; }
 
-void Session::selectAdapter(uint32_t portId)
+void Session::selectAdapter(uint32_t portId, int occurrence)
 {
     close();
     portId_ = portId;
+    occurrence_ = occurrence;
 }
 
 bool Session::ensureOpen()
 {
-    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud);
+    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud, occurrence_);
     if (opening != PortOpening::AlreadyOpen)
         events().adapterOpened(opening == PortOpening::Opened);
     return handle_ != nullptr;

@@ -32,9 +32,10 @@ public:
     // Where events go (not owned); nullptr: nowhere.
     void setObserver(SessionObserver* observer);
 
-    // The adapter this session works on. Choosing another one closes the open adapter.
+    // The adapter this session works on. Choosing another one closes the open adapter. Adapters
+    // that share a port ID are told apart by their occurrence in the list (0: the first).
     uint32_t portId() const { return portId_; }
-    void selectAdapter(uint32_t portId);
+    void selectAdapter(uint32_t portId, int occurrence = 0);
     // Keeps the adapter open or closed as it is (a stored port ID taken over at start-up).
     void setPortId(uint32_t portId) { portId_ = portId; }
 
@@ -81,8 +82,10 @@ public:
 
     // Firmware update: switch the sensor into update mode (the adapter is closed afterwards),
     // program an image on an adapter handle of its own, and take the adapter again afterwards.
+    // stopRequested is asked before every block; when it says yes the exchange ends there
+    // (Stopped), without the end frame.
     UpdateModeResult enterUpdateMode();
-    ProgramResult programImage(const FirmwareImage& image);
+    ProgramResult programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested = {});
     void reopenAfterUpdate();
 
 private:
@@ -90,9 +93,11 @@ private:
     bool readEepromByte(uint8_t address, uint8_t& value);
     CalibrationDate readDate();
     void purge(FtHandle handle);
-    ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image);
+    ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image,
+                                const std::function<bool()>& stopRequested);
 
     uint32_t portId_;
+    int occurrence_ = 0;
     FtHandle handle_ = nullptr;
     SessionObserver* observer_ = nullptr;
     std::array<uint8_t, 256> rx_{};

@@ -84,6 +84,7 @@ struct ProgramResult {
         NoConnectAnswer,     // the bootloader did not answer its connect byte as expected
         UnknownBlockAnswer,  // a block was answered neither 0x00 nor 0xFF (or not at all)
         BlockKeptRefused,    // a block was refused more often than it is repeated
+        Stopped,             // the front end asked to stop before lastBlock was sent
     } status = Status::NoConnectAnswer;
     int blocks = 0;          // blocks of the image
     int lastBlock = -1;      // the block the exchange stopped at

@@ -113,5 +113,7 @@ void TForm1::presentProgramming(const ProgramResult& result)
     case ProgramResult::Status::BlockKeptRefused:
         abort(_("Block fehlerhaft!"));
         break;
+    case ProgramResult::Status::Stopped:
+        break; // the window never asks the programming to stop
     }
 }

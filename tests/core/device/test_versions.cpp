@@ -100,6 +100,8 @@ private slots:
         if (index >= 0)
             back[index] ^= uint8_t(xorMask);
         QCOMPARE(firstDifference(sent, back, hwId), expected);
+        for (int j = 0; j < 12; ++j)
+            QCOMPARE(parameterDiffers(j, sent[j], back[j], hwId), j == expected);
     }
 
     void firstOfSeveral()

@@ -1,5 +1,6 @@
 // The endpoint adapter against the real tarvo-sim process and against endpoints that misbehave.
 // These reads wait in real time, so silent cases use a short read time-out.
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -83,6 +85,18 @@ bool awaitKind(int fd, uint8_t kind, endpoint::Message& m, std::vector<uint8_t>&
     }
     return false;
 }
+
+// A thread that is joined however the test ends, so a failed check does not abort the program.
+struct JoinedThread {
+    std::thread thread;
+    template <typename F>
+    explicit JoinedThread(F f) : thread(std::move(f)) {}
+    ~JoinedThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 // A one-connection endpoint on a thread, playing a scripted part.
 class FakeEndpoint {
@@ -337,6 +351,97 @@ private slots:
         QCOMPARE(FtSetCbusLines(h, 0x0F, 0x80), -1);
         QCOMPARE(FtClosePort(h), 0);
         h = nullptr;
+    }
+
+    void endpointGoneWhileOpenIsConnectedAgainAfterClosing()
+    {
+        uint16_t port = 0;
+        const int listener = listenLoopback(port);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        JoinedThread endpointSide([listener] {
+            // The first connection ends once the adapter is open; the second announces another ID.
+            for (uint32_t id : {81u, 82u}) {
+                pollfd p{listener, POLLIN, 0};
+                if (::poll(&p, 1, 5000) != 1)
+                    return;
+                const int fd = ::accept(listener, nullptr, nullptr);
+                sendAll(fd, hello(id, kFtTypeFT232R));
+                std::vector<uint8_t> buf;
+                endpoint::Message m;
+                awaitKind(fd, id == 81 ? endpoint::kOpen : endpoint::kClose, m, buf);
+                ::close(fd);
+            }
+        });
+        use(port, 1000);
+        h = FtOpenPort(81, 2400);
+        QVERIFY(h);
+        uint8_t buf[4];
+        QCOMPARE(FtRead(h, buf, 4), -1); // the endpoint went away
+        uint32_t ids[50] = {};
+        QCOMPARE(FtListPorts(50, ids), 0);
+        FtClosePort(h);
+        h = nullptr;
+        QCOMPARE(FtListPorts(50, ids), 1);
+        QCOMPARE(ids[0], 82u);
+        h = FtOpenPort(82, 2400);
+        QVERIFY(h);
+        FtClosePort(h);
+        h = nullptr;
+    }
+
+    void listingLeavesAnOpenAdapterToItsThread()
+    {
+        // A session reads on its own thread while another thread lists the adapters (as a second
+        // session opening its adapter does): every byte must reach the reader, in order.
+        constexpr int kChunks = 400;
+        constexpr int kChunk = 50;
+        FakeEndpoint ep([](int fd) {
+            sendAll(fd, hello(66, kFtTypeFT232R));
+            std::vector<uint8_t> buf;
+            endpoint::Message m;
+            if (!awaitKind(fd, endpoint::kOpen, m, buf))
+                return;
+            for (int c = 0; c < kChunks; ++c) {
+                Bytes chunk(kChunk);
+                for (int i = 0; i < kChunk; ++i)
+                    chunk[size_t(i)] = uint8_t(c * kChunk + i);
+                sendAll(fd, endpoint::encode(endpoint::kRead, chunk));
+                if (c % 8 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            awaitKind(fd, endpoint::kClose, m, buf);
+        });
+        use(ep.port(), 3000);
+        FtHandle reader = FtOpenPort(66, 2400);
+        QVERIFY(reader);
+        std::atomic<bool> done{false};
+        Bytes got(size_t(kChunks * kChunk));
+        int received = -1;
+        JoinedThread session([&] {
+            received = 0;
+            while (received < int(got.size())) {
+                const int n = FtRead(reader, got.data() + received, std::min(64, int(got.size()) - received));
+                if (n <= 0)
+                    break;
+                received += n;
+                // A slow reader leaves bytes waiting on the connection for the listing to find.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            done = true;
+        });
+        int listings = 0;
+        while (!done) {
+            uint32_t ids[50] = {};
+            QCOMPARE(FtListPorts(50, ids), 1);
+            ++listings;
+        }
+        session.thread.join();
+        QVERIFY(listings > 0);
+        QCOMPARE(received, int(got.size()));
+        for (size_t i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i], uint8_t(i));
+        FtClosePort(reader);
     }
 };
 

@@ -89,6 +89,8 @@ public:
     struct Device {
         uint32_t type;
         uint32_t id;
+        std::string description = {};
+        std::string serial = {};
     };
     std::vector<Device> devices;
     std::vector<int> opened;
@@ -104,6 +106,8 @@ public:
         if (index < 0 || index >= int(devices.size()))
             return kFtFailure;
         info.type = devices[size_t(index)].type;
+        info.serial = devices[size_t(index)].serial;
+        info.description = devices[size_t(index)].description;
         return kFtOk;
     }
     int portId(int index, uint32_t& id) override
@@ -266,6 +270,44 @@ private slots:
         QVERIFY(h);
         QCOMPARE(bus->opened, std::vector<int>{0});
         FtClosePort(h);
+    }
+
+    void duplicatePortIdOpensByOccurrence_data()
+    {
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<int>("deviceIndex");  // -1: nothing opened
+        QTest::newRow("first") << 0 << 1;
+        QTest::newRow("second, past a refused type") << 1 << 3;
+        QTest::newRow("third") << 2 << 4;
+        QTest::newRow("no fourth") << 3 << -1;
+    }
+    void duplicatePortIdOpensByOccurrence()
+    {
+        QFETCH(int, occurrence);
+        QFETCH(int, deviceIndex);
+        bus->devices = {{kFtTypeFT232R, 8}, {kFtTypeFTX, 7}, {6, 7}, {kFtTypeFT232R, 7}, {kFtTypeFTX, 7}};
+        FtHandle h = nullptr;
+        const PortOpening opening = EnsurePortOpen(h, 7, 2400, occurrence);
+        QCOMPARE(opening == PortOpening::Opened, deviceIndex >= 0);
+        QCOMPARE(bus->opened, deviceIndex >= 0 ? std::vector<int>{deviceIndex} : std::vector<int>{});
+        if (h)
+            FtClosePort(h);
+    }
+
+    void listedAdaptersTellTypeAndStrings()
+    {
+        bus->devices = {{kFtTypeFTX, 300, "first", "S300"}, {6, 100, "refused"}, {kFtTypeFT232R, 200, "second"}};
+        const std::vector<ListedAdapter> listed = FtListAdapters();
+        QCOMPARE(listed.size(), size_t(2));
+        QCOMPARE(listed[0].portId, 300u);
+        QCOMPARE(listed[0].type, kFtTypeFTX);
+        QCOMPARE(listed[0].serial, std::string("S300"));
+        QCOMPARE(listed[0].description, std::string("first"));
+        QCOMPARE(listed[1].portId, 200u);
+        QCOMPARE(listed[1].type, kFtTypeFT232R);
+        QCOMPARE(listed[1].description, std::string("second"));
+        QCOMPARE(FtListAdapters(1).size(), size_t(1));
+        QVERIFY(FtListAdapters(0).empty());
     }
 
     void listCapacityAndOpenCapacity()

@@ -1,0 +1,197 @@
+#include "cli/app/Runner.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "cli/app/ExitStatus.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Console.h"
+#include "cli/output/Output.h"
+#include "cli/output/Report.h"
+#include "cli/output/UpdateProgress.h"
+#include "core/link/Ft.h"
+#include "core/session/Session.h"
+#include "core/text/Catalogue.h"
+
+namespace {
+
+std::vector<Adapter> listAdapters()
+{
+    std::vector<Adapter> adapters;
+    for (const ListedAdapter& l : FtListAdapters()) {
+        Adapter a;
+        a.portId = l.portId;
+        a.type = l.type;
+        a.serial = QString::fromStdString(l.serial);
+        a.description = QString::fromStdString(l.description);
+        a.occurrence = int(std::count_if(adapters.begin(), adapters.end(),
+                                         [&a](const Adapter& b) { return b.portId == a.portId; }));
+        adapters.push_back(std::move(a));
+    }
+    return adapters;
+}
+
+QString listText(const std::vector<Adapter>& adapters)
+{
+    QString text;
+    for (const Adapter& a : adapters)
+        text += QStringLiteral("  %1\n").arg(adapterTitle(a));
+    return text;
+}
+
+// The adapters the command works on, in list order; port IDs asked for but not listed follow.
+std::vector<Adapter> chosenAdapters(const Invocation& inv, const std::vector<Adapter>& listed)
+{
+    if (inv.portIds.empty())
+        return listed;
+    std::vector<Adapter> chosen;
+    for (const Adapter& a : listed)
+        if (std::find(inv.portIds.begin(), inv.portIds.end(), a.portId) != inv.portIds.end())
+            chosen.push_back(a);
+    std::vector<uint32_t> missing;
+    for (uint32_t id : inv.portIds) {
+        const bool found = std::any_of(listed.begin(), listed.end(), [id](const Adapter& a) { return a.portId == id; });
+        if (!found && std::find(missing.begin(), missing.end(), id) == missing.end())
+            missing.push_back(id);
+    }
+    for (uint32_t id : missing) {
+        Adapter a;
+        a.portId = id;
+        a.listed = false;
+        chosen.push_back(a);
+    }
+    return chosen;
+}
+
+// The work on one adapter, from connecting the sensor to putting it back into operating mode.
+AdapterReport runOne(const Command& command, const Adapter& adapter, int index, int count, UpdateProgress* progress)
+{
+    AdapterReport report(adapter);
+    if (!adapter.listed) {
+        report.fail(kExitFailed, QStringLiteral("No adapter with this port ID is listed"));
+        return report;
+    }
+    SensorJob job{nullptr, report, progress, index, count};
+    if (!command.needsSensor()) {
+        command.run(job);
+        return report;
+    }
+    if (!job.carryOn(QStringLiteral("the sensor was connected")))
+        return report;
+    Session session;
+    session.selectAdapter(adapter.portId, adapter.occurrence);
+    job.session = &session;
+    switch (session.connect()) {
+    case ConnectResult::NoAdapter:
+        report.fail(kExitFailed, QStringLiteral("The adapter could not be opened"));
+        return report;
+    case ConnectResult::NotConnected:
+        report.fail(kExitFailed, _("NICHT verbunden !"));
+        break;
+    case ConnectResult::Connected:
+        report.say(_("Mit Gerät verbunden !"));
+        command.run(job);
+        break;
+    }
+    // Also after a failed handshake: the sensor may have come up in configuration mode. After
+    // the update mode the lines are only left as operating mode wants them at the power cycle.
+    const bool released = session.disconnect();
+    if (!released)
+        report.fail(kExitFailed, QStringLiteral("The adapter could not be opened to put the sensor back into operating mode"));
+    else if (!job.powerCycleNeeded)
+        report.say(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
+    report.set(QStringLiteral("power_cycle_needed"), job.powerCycleNeeded);
+    session.close();
+    return report;
+}
+
+std::vector<AdapterReport> runAll(const Command& command, const std::vector<Adapter>& adapters, UpdateProgress* progress)
+{
+    const int count = int(adapters.size());
+    std::vector<std::optional<AdapterReport>> results(adapters.size());
+    if (count == 1 || !command.needsSensor()) {
+        for (int i = 0; i < count; ++i)
+            results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress);
+    } else {
+        // The serial lines are the limit: every sensor gets a session and a thread of its own.
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] { results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::vector<AdapterReport> reports;
+    for (auto& r : results)
+        reports.push_back(std::move(*r));
+    return reports;
+}
+
+} // namespace
+
+int runInvocation(const Invocation& inv, Console& console)
+{
+    const auto refuse = [&](int status, const QString& why, const QString& more = QString()) {
+        console.err(QStringLiteral("tarvo-cli: %1\n").arg(why) + more);
+        if (inv.json)
+            printJson({}, why, console);
+        return status;
+    };
+    const QString tryHelp = QStringLiteral("Try 'tarvo-cli --help'.\n");
+
+    switch (inv.action) {
+    case Invocation::Action::Help:
+    case Invocation::Action::Version:
+        console.out(inv.message);
+        return kExitDone;
+    case Invocation::Action::UsageError:
+        return refuse(kExitUsage, inv.message, tryHelp);
+    case Invocation::Action::Run:
+        break;
+    }
+
+    QString error;
+    const std::unique_ptr<Command> command = makeCommand(inv.command, inv.arguments, error);
+    if (!command)
+        return refuse(kExitUsage, error, tryHelp);
+    if (command->changesSensor() && !inv.yes)
+        return refuse(kExitUsage, QStringLiteral("%1 changes the sensor: nothing was sent. Add --yes to allow it.")
+                                      .arg(command->name()));
+    const QString fileProblem = command->prepare();
+    if (!fileProblem.isEmpty())
+        return refuse(kExitFile, fileProblem);
+
+    const std::vector<Adapter> listed = listAdapters();
+    if (command->needsSensor() && !inv.all && inv.portIds.empty() && listed.size() != 1) {
+        if (listed.empty())
+            return refuse(kExitUsage, QStringLiteral("No adapter is listed"));
+        return refuse(kExitUsage,
+                      QStringLiteral("%1 adapters are listed: choose one with --port-id ID, or all with --all").arg(listed.size()),
+                      listText(listed));
+    }
+    const std::vector<Adapter> chosen = chosenAdapters(inv, listed);
+    if (command->needsSensor() && chosen.empty())
+        return refuse(kExitFailed, QStringLiteral("No adapter is listed"));
+
+    std::optional<UpdateProgress> progress;
+    if (command->showsProgress()) {
+        QStringList labels;
+        for (const Adapter& a : chosen)
+            labels << QString::number(a.portId);
+        progress.emplace(console, inv.json, labels);
+    }
+    const std::vector<AdapterReport> reports = runAll(*command, chosen, progress ? &*progress : nullptr);
+
+    int status = kExitDone;
+    for (const AdapterReport& r : reports)
+        status = std::max(status, r.status());
+    if (inv.json) {
+        printJson(reports, QString(), console);
+        for (const AdapterReport& r : reports)
+            for (const QString& e : r.errors())
+                console.err(QStringLiteral("tarvo-cli: %1: %2\n").arg(r.adapter().portId).arg(e));
+    } else {
+        printText(*command, reports, console);
+    }
+    return status;
+}

@@ -1,0 +1,208 @@
+// teach, calibrate and store-reference: the sensor's own calibration procedures.
+#include <QDate>
+#include <QJsonArray>
+#include <vector>
+
+#include "cli/app/ExitStatus.h"
+#include "cli/commands/Arguments.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/SensorData.h"
+#include "cli/output/Report.h"
+#include "core/device/CalibrationDate.h"
+#include "core/device/CalibrationReply.h"
+#include "core/device/DeviceBlock.h"
+#include "core/params/SettingsFile.h"
+#include "core/session/Session.h"
+#include "core/text/Catalogue.h"
+#include "core/text/Format.h"
+
+namespace {
+
+// One run of the calibration exchange, with the window's texts for it.
+struct Calibration {
+    const char* word;      // as the command line names it
+    uint8_t selector;
+    const char* progress;  // announced before the exchange
+    const char* tooSmall;  // the sensor's refusal, with %d for its value
+    ParamIndex first, second; // the settings it sets
+};
+
+// The fork open teaches the upper switching value, the fork covered the lower one.
+constexpr Calibration kTeachOpen = {"open", kSelectorLevelMax, "-> Abgleich für oberen Schaltwert wird ausgeführt !",
+                                    "FEHLER: Differenz zu klein -> %d", kLevelMin, kLevelMax};
+constexpr Calibration kTeachCovered = {"covered", kSelectorLevelMin, "-> Abgleich für unteren Schaltwert wird ausgeführt !",
+                                       "FEHLER: Differenz zu klein -> %d", kLevelMin, kLevelMax};
+// The lower calibration's refusal names the maximum: the distance to it was too small.
+constexpr Calibration kReferenceMin = {"min", kSelectorReference0, "-> Abgleich für unteren Referenzwert wird ausgeführt !",
+                                       "FEHLER: Differenz zu Referenz Max zu klein -> %d", kReference0, kReference1};
+constexpr Calibration kReferenceMax = {"max", kSelectorReference1, "-> Abgleich für oberen Referenzwert wird ausgeführt !",
+                                       "FEHLER: Differenz zu Referenz Min zu klein -> %d", kReference0, kReference1};
+
+QString outcomeName(CalibrationOutcome outcome)
+{
+    switch (outcome) {
+    case CalibrationOutcome::Calibrated:
+        return QStringLiteral("calibrated");
+    case CalibrationOutcome::DifferenceTooSmall:
+        return QStringLiteral("difference_too_small");
+    case CalibrationOutcome::TransferError:
+        return QStringLiteral("transfer_error");
+    case CalibrationOutcome::Other:
+        break;
+    }
+    return QStringLiteral("unknown_status");
+}
+
+// Runs one calibration and tells the report; the sensor's new settings go to `parameters`.
+void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
+{
+    AdapterReport& report = job.report;
+    report.say(_(c.progress));
+    const CalibrationResult result = job.session->calibrate(c.selector, false);
+    if (!result.adapter) {
+        failNoAnswer(report);
+        return;
+    }
+    const CalibrationReply& reply = result.reply;
+    QJsonObject run{{QStringLiteral("command"), QLatin1String(c.word)},
+                    {QStringLiteral("selector"), int(c.selector)},
+                    {QStringLiteral("outcome"), outcomeName(reply.outcome)},
+                    {QStringLiteral("value"), int(reply.value)}};
+    runs.append(run);
+    switch (reply.outcome) {
+    case CalibrationOutcome::Calibrated:
+        report.say(format(_("Abgleich OK -> %d"), int(reply.value)));
+        break;
+    case CalibrationOutcome::DifferenceTooSmall:
+        report.fail(kExitFailed, format(_(c.tooSmall), int(reply.value)));
+        return;
+    case CalibrationOutcome::TransferError:
+        report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+        return;
+    case CalibrationOutcome::Other:
+        report.fail(kExitFailed, QStringLiteral("The sensor answered the calibration with a status this tool does not know"));
+        return;
+    }
+    // A good calibration ends with the sensor's new values.
+    if (!result.refresh || !result.refresh->accepted) {
+        failNoAnswer(report);
+        return;
+    }
+    const DeviceDataBlock& block = result.refresh->block;
+    report.set(QStringLiteral("parameters"), parametersJson(block.data()));
+    report.say(QStringLiteral("%1 %2, %3 %4")
+                   .arg(QLatin1String(kSettingsParamKeys[c.first])).arg(block[size_t(c.first)])
+                   .arg(QLatin1String(kSettingsParamKeys[c.second])).arg(block[size_t(c.second)]));
+}
+
+class CalibrationCommand : public Command {
+public:
+    CalibrationCommand(QString name, std::vector<Calibration> runs) : name_(std::move(name)), runs_(std::move(runs)) {}
+    QString name() const override { return name_; }
+    bool changesSensor() const override { return true; }
+    void run(SensorJob& job) const override
+    {
+        QJsonArray runs;
+        // Both reference values are calibrated one after the other, whatever the first gave.
+        for (const Calibration& c : runs_) {
+            if (!job.carryOn(QStringLiteral("the %1 calibration").arg(QLatin1String(c.word))))
+                break;
+            calibrate(job, c, runs);
+        }
+        job.report.set(QStringLiteral("calibrations"), runs);
+    }
+
+private:
+    QString name_;
+    std::vector<Calibration> runs_;
+};
+
+class TemperatureCalibrationCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("calibrate temperature"); }
+    bool changesSensor() const override { return true; }
+    void run(SensorJob& job) const override
+    {
+        AdapterReport& report = job.report;
+        if (!job.carryOn(QStringLiteral("the temperature calibration")))
+            return;
+        report.say(_("-> Referenztemperaturabgleich wird ausgeführt !"));
+        const TemperatureCalibrationResult r = job.session->calibrateTemperature(QDate::currentDate(), false);
+        if (!r.done) {
+            failNoAnswer(report);
+            return;
+        }
+        report.set(QStringLiteral("offset"), int(r.offset));
+        report.set(QStringLiteral("offset_matches"), r.offsetMatches);
+        if (r.offsetMatches)
+            report.say(_("Abgleich OK"));
+        else
+            report.fail(kExitFailed, _("FEHLER beim Abgleich !"));
+        report.set(QStringLiteral("date_written"), bool(r.dateWritten));
+        if (r.dateWritten) {
+            report.say(_("Datum geschrieben...") + QLatin1Char(' ') + dateLabelText(*r.dateWritten));
+            report.set(QStringLiteral("calibration_date"), dateLabelText(*r.dateWritten));
+        } else if (r.dateRead) {
+            const CalibrationDate& d = *r.dateRead;
+            report.say(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
+            report.set(QStringLiteral("calibration_date"), dateLabelText(d));
+        } else {
+            report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
+        }
+    }
+};
+
+class StoreReferenceCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("store-reference"); }
+    bool changesSensor() const override { return true; }
+    void run(SensorJob& job) const override
+    {
+        if (!job.carryOn(QStringLiteral("the reference curve was stored")))
+            return;
+        job.report.say(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
+        if (!job.session->storeReferenceCurve())
+            failNoAnswer(job.report);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeTeachCommand(const QStringList& args, QString& error)
+{
+    const QString synopsis = QStringLiteral("teach open|covered");
+    if (!argumentCount(args, 1, synopsis, error))
+        return nullptr;
+    if (args[0] == QLatin1String("open"))
+        return std::make_unique<CalibrationCommand>(QStringLiteral("teach open"), std::vector<Calibration>{kTeachOpen});
+    if (args[0] == QLatin1String("covered"))
+        return std::make_unique<CalibrationCommand>(QStringLiteral("teach covered"), std::vector<Calibration>{kTeachCovered});
+    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
+    return nullptr;
+}
+
+std::unique_ptr<Command> makeCalibrateCommand(const QStringList& args, QString& error)
+{
+    const QString synopsis = QStringLiteral("calibrate min|max|both|temperature");
+    if (!argumentCount(args, 1, synopsis, error))
+        return nullptr;
+    const QString& what = args[0];
+    const QString name = QStringLiteral("calibrate ") + what;
+    if (what == QLatin1String("min"))
+        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMin});
+    if (what == QLatin1String("max"))
+        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMax});
+    if (what == QLatin1String("both"))
+        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMin, kReferenceMax});
+    if (what == QLatin1String("temperature"))
+        return std::make_unique<TemperatureCalibrationCommand>();
+    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
+    return nullptr;
+}
+
+std::unique_ptr<Command> makeStoreReferenceCommand(const QStringList& args, QString& error)
+{
+    if (!argumentCount(args, 0, QStringLiteral("store-reference"), error))
+        return nullptr;
+    return std::make_unique<StoreReferenceCommand>();
+}

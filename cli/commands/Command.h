@@ -1,0 +1,45 @@
+#pragma once
+// A command of tarvo-cli: its arguments are checked when it is made, its files loaded once in
+// prepare(), and run() does its work on one adapter whose sensor the runner has connected.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class AdapterReport;
+class Session;
+class UpdateProgress;
+
+// What a command gets on one adapter.
+struct SensorJob {
+    Session* session = nullptr;         // null for commands that do not talk to a sensor
+    AdapterReport& report;
+    UpdateProgress* progress = nullptr; // set for commands that show progress
+    int adapterIndex = 0;               // place among the adapters worked on
+    int adapterCount = 1;
+    // Set once the sensor is in update mode: only switching it off and on brings it back.
+    bool powerCycleNeeded = false;
+
+    // False once Ctrl-C asked to stop; the report then says that `next` was not done.
+    bool carryOn(const QString& next) const;
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    // As the command line names it: "read", "teach open", "eeprom write".
+    virtual QString name() const = 0;
+    virtual bool changesSensor() const { return false; }
+    virtual bool needsSensor() const { return true; }
+    virtual bool showsProgress() const { return false; }
+    // Runs once before any adapter is listed. A text tells why the command cannot run: a file
+    // cannot be read or written, or is not valid.
+    virtual QString prepare() { return {}; }
+    // Runs on the adapter's own thread, several adapters at once: keeps no state of its own.
+    virtual void run(SensorJob& job) const = 0;
+    // Text before the adapters' blocks, and whether each block starts with its adapter.
+    virtual QString preamble(int /*adapters*/) const { return {}; }
+    virtual bool headings() const { return true; }
+};
+
+// The command the command line names, or none and why in `error`.
+std::unique_ptr<Command> makeCommand(const QString& command, const QStringList& args, QString& error);

@@ -1,0 +1,132 @@
+// eeprom read, dump and write: single bytes and the whole EEPROM, as the EEPROM window does them.
+#include <QJsonArray>
+
+#include "cli/app/ExitStatus.h"
+#include "cli/commands/Arguments.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/SensorData.h"
+#include "cli/output/Report.h"
+#include "core/device/CalibrationDate.h"
+#include "core/session/Session.h"
+
+namespace {
+
+// Above this address the command code of a write is one of the sensor's commands.
+constexpr int kLastWritableAddress = 248;
+
+QString byteLine(int address, uint8_t value)
+{
+    return QString::asprintf("Adr:%d -> 0x%02X (%d)", address, unsigned(value), int(value));
+}
+
+class EepromReadCommand : public Command {
+public:
+    explicit EepromReadCommand(int address) : address_(address) {}
+    QString name() const override { return QStringLiteral("eeprom read"); }
+    void run(SensorJob& job) const override
+    {
+        if (!job.carryOn(QStringLiteral("the byte was read")))
+            return;
+        job.report.set(QStringLiteral("address"), address_);
+        const std::optional<uint8_t> value = job.session->eepromRead(uint8_t(address_));
+        if (!value) {
+            job.report.set(QStringLiteral("value"), QJsonValue::Null);
+            failNoAnswer(job.report);
+            return;
+        }
+        job.report.set(QStringLiteral("value"), int(*value));
+        job.report.say(byteLine(address_, *value));
+    }
+
+private:
+    int address_;
+};
+
+class EepromDumpCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("eeprom dump"); }
+    void run(SensorJob& job) const override
+    {
+        if (!job.carryOn(QStringLiteral("the EEPROM was read")))
+            return;
+        const auto dump = job.session->eepromDump();
+        if (!dump) {
+            failNoAnswer(job.report);
+            return;
+        }
+        QJsonArray bytes;
+        for (uint8_t b : *dump)
+            bytes.append(int(b));
+        job.report.set(QStringLiteral("eeprom"), bytes);
+        // Sixteen bytes a row, the row's first address in front.
+        for (int row = 0; row < int(dump->size()); row += 16) {
+            QString line = QString::asprintf("%02X:", row);
+            for (int i = row; i < row + 16; ++i)
+                line += QString::asprintf(" %02X", unsigned((*dump)[size_t(i)]));
+            job.report.say(line);
+        }
+    }
+};
+
+class EepromWriteCommand : public Command {
+public:
+    EepromWriteCommand(int address, int value) : address_(address), value_(value) {}
+    QString name() const override { return QStringLiteral("eeprom write"); }
+    bool changesSensor() const override { return true; }
+    void run(SensorJob& job) const override
+    {
+        AdapterReport& report = job.report;
+        if (!job.carryOn(QStringLiteral("the byte was written")))
+            return;
+        report.set(QStringLiteral("address"), address_);
+        report.set(QStringLiteral("value"), value_);
+        job.session->eepromWrite(uint8_t(address_), uint8_t(value_));
+        // The write is not answered: reading the byte back tells whether it took.
+        theClock().sleepMs(kEepromWriteGapMs);
+        const std::optional<uint8_t> back = job.session->eepromRead(uint8_t(address_));
+        report.set(QStringLiteral("read_back"), back ? QJsonValue(int(*back)) : QJsonValue::Null);
+        if (!back) {
+            failNoAnswer(report);
+            return;
+        }
+        report.say(byteLine(address_, *back));
+        if (*back != value_)
+            report.fail(kExitFailed, QString::asprintf("The byte at %d reads back as 0x%02X, not 0x%02X", address_,
+                                                       unsigned(*back), unsigned(value_)));
+    }
+
+private:
+    int address_;
+    int value_;
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeEepromCommand(const QStringList& args, QString& error)
+{
+    const QString synopsis = QStringLiteral("eeprom read ADDR | eeprom dump | eeprom write ADDR VALUE");
+    const QString what = args.value(0);
+    if (what == QLatin1String("dump") && args.size() == 1)
+        return std::make_unique<EepromDumpCommand>();
+    if (what == QLatin1String("read") && args.size() == 2) {
+        if (const auto address = parseNumberArgument(args[1], 255))
+            return std::make_unique<EepromReadCommand>(*address);
+        error = QStringLiteral("Bad EEPROM address \"%1\": expected 0..255").arg(args[1]);
+        return nullptr;
+    }
+    if (what == QLatin1String("write") && args.size() == 3) {
+        const auto address = parseNumberArgument(args[1], kLastWritableAddress);
+        if (!address) {
+            error = QStringLiteral("Bad EEPROM address \"%1\": a write goes to 0..%2").arg(args[1]).arg(kLastWritableAddress);
+            return nullptr;
+        }
+        const auto value = parseNumberArgument(args[2], 255);
+        if (!value) {
+            error = QStringLiteral("Bad value \"%1\": expected 0..255").arg(args[2]);
+            return nullptr;
+        }
+        return std::make_unique<EepromWriteCommand>(*address, *value);
+    }
+    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
+    return nullptr;
+}

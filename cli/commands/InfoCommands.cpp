@@ -1,0 +1,110 @@
+// version and info: what the sensor says about itself.
+#include <QJsonObject>
+
+#include "cli/app/ExitStatus.h"
+#include "cli/commands/Arguments.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/SensorData.h"
+#include "cli/output/Report.h"
+#include "core/device/CalibrationDate.h"
+#include "core/device/Versions.h"
+#include "core/session/Session.h"
+#include "core/text/Catalogue.h"
+#include "core/text/Format.h"
+
+namespace {
+
+class VersionCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("version"); }
+    void run(SensorJob& job) const override
+    {
+        AdapterReport& report = job.report;
+        if (!job.carryOn(QStringLiteral("the version was read")))
+            return;
+        const VersionResult v = job.session->readVersion();
+        switch (v.status) {
+        case VersionResult::Status::Ok:
+            break;
+        case VersionResult::Status::BadCheck:
+            report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+            return;
+        case VersionResult::Status::NoAdapter:
+        case VersionResult::Status::NoAnswer:
+            failNoAnswer(report);
+            return;
+        }
+        report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
+        report.set(QStringLiteral("compatible"), managerCompatible(v.managerVersion));
+        report.say(format(_("Gerät V%d.%d"), v.firmware / 10, v.firmware % 10));
+        report.say(identificationLine(v.firmware, v.hardwareId, v.managerVersion));
+        if (managerCompatible(v.managerVersion))
+            report.say(compatibilityLine(v.managerVersion));
+        else
+            report.fail(kExitFailed, compatibilityLine(v.managerVersion));
+    }
+};
+
+// The sensor's counters, in the order of its EEPROM cells, as JSON names and the Info button's lines.
+struct Counter {
+    const char* key;
+    const char* line;
+};
+constexpr Counter kCounters[kInfoCounterCount] = {
+    {"temperature_calibrations", "Temperaturabgleich: %d"},
+    {"updates", "Update: %d"},
+    {"teach_ok", "AutoTeach Ok: %d"},
+    {"teach_failed", "AutoTeach Fehler: %d"},
+    {"teach_max", "AutoTeach Max: %d"},
+    {"teach_min", "AutoTeach Min: %d"},
+};
+
+class InfoCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("info"); }
+    void run(SensorJob& job) const override
+    {
+        AdapterReport& report = job.report;
+        if (!job.carryOn(QStringLiteral("the device information was read")))
+            return;
+        const DeviceInfo info = job.session->readDeviceInfo();
+        const CalibrationDate& d = info.date;
+        if (dateMissing(d)) {
+            report.say(_("Nicht Temperaturkalibriert!"));
+            report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
+        } else {
+            report.say(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
+            report.set(QStringLiteral("calibration_date"), dateLabelText(d));
+        }
+        QJsonObject counters;
+        int missing = 0;
+        for (int i = 0; i < kInfoCounterCount; ++i) {
+            const std::optional<uint8_t>& value = info.counters[size_t(i)];
+            counters.insert(QLatin1String(kCounters[i].key), value ? QJsonValue(int(*value)) : QJsonValue::Null);
+            if (value)
+                report.say(format(_(kCounters[i].line), int(*value)));
+            else
+                ++missing;
+        }
+        report.set(QStringLiteral("counters"), counters);
+        // A date byte that does not answer reads like a date never stored; the counters tell.
+        if (missing > 0)
+            report.fail(kExitFailed, QStringLiteral("%1 of %2 counters did not answer").arg(missing).arg(kInfoCounterCount));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeVersionCommand(const QStringList& args, QString& error)
+{
+    if (!argumentCount(args, 0, QStringLiteral("version"), error))
+        return nullptr;
+    return std::make_unique<VersionCommand>();
+}
+
+std::unique_ptr<Command> makeInfoCommand(const QStringList& args, QString& error)
+{
+    if (!argumentCount(args, 0, QStringLiteral("info"), error))
+        return nullptr;
+    return std::make_unique<InfoCommand>();
+}

@@ -1,0 +1,22 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "cli/output/Console.h"
+#include "cli/output/Output.h"
+
+void printJson(const std::vector<AdapterReport>& reports, const QString& error, Console& console)
+{
+    QJsonArray adapters;
+    for (const AdapterReport& r : reports) {
+        QJsonObject o = r.fields();
+        o.insert(QStringLiteral("port_id"), qint64(r.adapter().portId));
+        o.insert(QStringLiteral("type"), r.adapter().listed ? QJsonValue(adapterTypeName(r.adapter().type)) : QJsonValue::Null);
+        o.insert(QStringLiteral("ok"), r.ok());
+        o.insert(QStringLiteral("error"),
+                 r.errors().isEmpty() ? QJsonValue::Null : QJsonValue(r.errors().join(QStringLiteral("; "))));
+        adapters.append(o);
+    }
+    QJsonObject document{{QStringLiteral("adapters"), adapters},
+                         {QStringLiteral("error"), error.isEmpty() ? QJsonValue::Null : QJsonValue(error)}};
+    console.out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What a command did on one adapter: its exit status, the lines for people, the errors, and the
+// members its JSON object carries besides port_id, type, ok and error.
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// One adapter as listed, which a command works on.
+struct Adapter {
+    uint32_t portId = 0;
+    // Several adapters may announce the same port ID; this tells which of them (0: the first).
+    int occurrence = 0;
+    uint32_t type = 0;
+    QString serial;
+    QString description;
+    // False for a port ID asked for with --port-id that is not listed.
+    bool listed = true;
+};
+
+// "FT232R", "FT-X", or the type number.
+QString adapterTypeName(uint32_t type);
+// "2052063233 (FT232R, Simulated sensor)"
+QString adapterTitle(const Adapter& adapter);
+
+class AdapterReport {
+public:
+    explicit AdapterReport(Adapter adapter) : adapter_(std::move(adapter)) {}
+
+    const Adapter& adapter() const { return adapter_; }
+    int status() const { return status_; }
+    bool ok() const { return status_ == 0; }
+    const QStringList& lines() const { return lines_; }
+    const QStringList& errors() const { return errors_; }
+    const QJsonObject& fields() const { return fields_; }
+
+    // A line of the text for people.
+    void say(const QString& line) { lines_ << line; }
+    // Something failed: the report keeps the highest status and every error, in order.
+    void fail(int status, const QString& error);
+    void set(const QString& key, const QJsonValue& value) { fields_.insert(key, value); }
+
+private:
+    Adapter adapter_;
+    int status_ = 0;
+    QStringList lines_;
+    QStringList errors_;
+    QJsonObject fields_;
+};
