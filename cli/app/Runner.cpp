@@ -11,6 +11,7 @@
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/link/Ft.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
@@ -65,14 +66,15 @@ std::vector<Adapter> chosenAdapters(const Invocation& inv, const std::vector<Ada
 }
 
 // The work on one adapter, from connecting the sensor to putting it back into operating mode.
-AdapterReport runOne(const Command& command, const Adapter& adapter, int index, int count, UpdateProgress* progress)
+AdapterReport runOne(const Command& command, const Adapter& adapter, int index, int count,
+                     UpdateProgress* progress, const ServiceRecord* record)
 {
     AdapterReport report(adapter);
     if (!adapter.listed) {
         report.fail(kExitFailed, QStringLiteral("No adapter with this port ID is listed"));
         return report;
     }
-    SensorJob job{nullptr, report, progress, index, count};
+    SensorJob job{nullptr, report, progress, nullptr, index, count};
     if (!command.needsSensor()) {
         command.run(job);
         return report;
@@ -82,6 +84,10 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     Session session;
     session.selectAdapter(adapter.portId, adapter.occurrence);
     job.session = &session;
+    ServiceRecorder recorder(session, record, QStringLiteral("cli"), [&report](const QString& error) {
+        report.warn(QStringLiteral("service record not written: %1").arg(error));
+    });
+    job.recorder = &recorder;
     switch (session.connect()) {
     case ConnectResult::NoAdapter:
         report.fail(kExitFailed, QStringLiteral("The adapter could not be opened"));
@@ -91,6 +97,9 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
         break;
     case ConnectResult::Connected:
         report.say(_("Mit Gerät verbunden !"));
+        // The record shows a changing command's values before it: the sensor is read first.
+        if (record && command.changesSensor() && job.carryOn(QStringLiteral("the sensor was read")))
+            recorder.sensorRead(session.readAll(false));
         command.run(job);
         break;
     }
@@ -106,18 +115,21 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     return report;
 }
 
-std::vector<AdapterReport> runAll(const Command& command, const std::vector<Adapter>& adapters, UpdateProgress* progress)
+std::vector<AdapterReport> runAll(const Command& command, const std::vector<Adapter>& adapters,
+                                  UpdateProgress* progress, const ServiceRecord* record)
 {
     const int count = int(adapters.size());
     std::vector<std::optional<AdapterReport>> results(adapters.size());
     if (count == 1 || !command.needsSensor()) {
         for (int i = 0; i < count; ++i)
-            results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress);
+            results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, record);
     } else {
         // The serial lines are the limit: every sensor gets a session and a thread of its own.
         std::vector<std::thread> threads;
         for (int i = 0; i < count; ++i)
-            threads.emplace_back([&, i] { results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress); });
+            threads.emplace_back([&, i] {
+                results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, record);
+            });
         for (std::thread& t : threads)
             t.join();
     }
@@ -180,7 +192,12 @@ int runInvocation(const Invocation& inv, Console& console)
             labels << QString::number(a.portId);
         progress.emplace(console, inv.json, labels);
     }
-    const std::vector<AdapterReport> reports = runAll(*command, chosen, progress ? &*progress : nullptr);
+    // One record for every thread: each line goes in with a single append.
+    std::optional<ServiceRecord> record;
+    if (!inv.noRecord)
+        record.emplace();
+    const std::vector<AdapterReport> reports =
+        runAll(*command, chosen, progress ? &*progress : nullptr, record ? &*record : nullptr);
 
     int status = kExitDone;
     for (const AdapterReport& r : reports)
@@ -193,5 +210,8 @@ int runInvocation(const Invocation& inv, Console& console)
     } else {
         printText(*command, reports, console);
     }
+    for (const AdapterReport& r : reports)
+        for (const QString& w : r.warnings())
+            console.err(QStringLiteral("tarvo-cli: %1: %2\n").arg(r.adapter().portId).arg(w));
     return status;
 }

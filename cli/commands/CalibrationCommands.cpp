@@ -12,6 +12,7 @@
 #include "core/device/CalibrationReply.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/SettingsFile.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -59,6 +60,7 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
     AdapterReport& report = job.report;
     report.say(_(c.progress));
     const CalibrationResult result = job.session->calibrate(c.selector, false);
+    job.recorder->calibration(c.selector, result);
     if (!result.adapter) {
         failNoAnswer(report);
         return;
@@ -128,6 +130,7 @@ public:
             return;
         report.say(_("-> Referenztemperaturabgleich wird ausgeführt !"));
         const TemperatureCalibrationResult r = job.session->calibrateTemperature(QDate::currentDate(), false);
+        job.recorder->temperatureCalibration(r);
         if (!r.done) {
             failNoAnswer(report);
             return;
@@ -161,7 +164,9 @@ public:
         if (!job.carryOn(QStringLiteral("the reference curve was stored")))
             return;
         job.report.say(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
-        if (!job.session->storeReferenceCurve())
+        const bool adapter = job.session->storeReferenceCurve();
+        job.recorder->storeReference(adapter);
+        if (!adapter)
             failNoAnswer(job.report);
     }
 };

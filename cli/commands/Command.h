@@ -6,6 +6,7 @@
 #include <memory>
 
 class AdapterReport;
+class ServiceRecorder;
 class Session;
 class UpdateProgress;
 
@@ -14,6 +15,8 @@ struct SensorJob {
     Session* session = nullptr;         // null for commands that do not talk to a sensor
     AdapterReport& report;
     UpdateProgress* progress = nullptr; // set for commands that show progress
+    // Where the command's outcome goes into the service record (records nothing with --no-record).
+    ServiceRecorder* recorder = nullptr;
     int adapterIndex = 0;               // place among the adapters worked on
     int adapterCount = 1;
     // Set once the sensor is in update mode: only switching it off and on brings it back.

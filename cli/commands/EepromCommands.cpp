@@ -7,6 +7,7 @@
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 
 namespace {
@@ -81,6 +82,7 @@ public:
         report.set(QStringLiteral("address"), address_);
         report.set(QStringLiteral("value"), value_);
         job.session->eepromWrite(uint8_t(address_), uint8_t(value_));
+        job.recorder->eepromWrite(uint8_t(address_), uint8_t(value_), true);
         // The write is not answered: reading the byte back tells whether it took.
         theClock().sleepMs(kEepromWriteGapMs);
         const std::optional<uint8_t> back = job.session->eepromRead(uint8_t(address_));

@@ -10,17 +10,19 @@
 #include "cli/output/Report.h"
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
 namespace {
 
 // The read-all of the window's Read button (compensated values); the block when it was accepted.
-std::optional<DeviceDataBlock> readSensor(SensorJob& job)
+std::optional<DeviceDataBlock> readSensor(SensorJob& job, const QString& detail = {})
 {
     if (!job.carryOn(QStringLiteral("reading the sensor")))
         return std::nullopt;
     const ReadAllResult result = job.session->readAll(false);
+    job.recorder->read(result, detail);
     if (!result.accepted) {
         failNoAnswer(job.report);
         job.report.fail(kExitFailed, _("Möglicherweise falsche Version"));
@@ -47,7 +49,7 @@ public:
     }
     void run(SensorJob& job) const override
     {
-        const std::optional<DeviceDataBlock> block = readSensor(job);
+        const std::optional<DeviceDataBlock> block = readSensor(job, QStringLiteral("save"));
         if (!block)
             return;
         const Adapter& a = job.report.adapter();
@@ -83,7 +85,7 @@ public:
     }
     void run(SensorJob& job) const override
     {
-        const std::optional<DeviceDataBlock> block = readSensor(job);
+        const std::optional<DeviceDataBlock> block = readSensor(job, QStringLiteral("diff"));
         if (!block)
             return;
         // The send verification's rule: models without levels keep LevelMin, LevelMax and

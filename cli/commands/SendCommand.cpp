@@ -8,6 +8,7 @@
 #include "cli/output/Report.h"
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
@@ -33,6 +34,7 @@ public:
             return;
         // The comparison after sending depends on the model, so the sensor names it first.
         const VersionResult v = job.session->readVersion();
+        job.recorder->sensorVersion(v);
         if (v.status == VersionResult::Status::BadCheck) {
             report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
             return;
@@ -44,17 +46,17 @@ public:
         report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
         report.set(QStringLiteral("compatible"), managerCompatible(v.managerVersion));
         report.say(identificationLine(v.firmware, v.hardwareId, v.managerVersion));
-        // Firmware that needs another version of this tool may read the settings differently.
-        if (!managerCompatible(v.managerVersion)) {
-            report.fail(kExitFailed, compatibilityLine(v.managerVersion) + QStringLiteral(" Nothing was sent."));
-            return;
-        }
+        // Sent whatever the firmware's wish for the tool's version, as the window does; the
+        // verification tells whether the sensor took the settings.
+        if (!managerCompatible(v.managerVersion))
+            report.say(compatibilityLine(v.managerVersion));
         if (!job.carryOn(QStringLiteral("the settings were sent")))
             return;
 
         ParameterSet wanted{};
         std::copy_n(file_->params, kParamCount, wanted.begin());
         const SendResult result = job.session->sendSettings([&wanted] { return wanted; }, v.hardwareId, false);
+        job.recorder->send(result);
         report.set(QStringLiteral("parameters"), parametersJson(wanted.data()));
         report.set(QStringLiteral("passes"), result.passes);
         switch (result.status) {

@@ -7,6 +7,7 @@
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
+#include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -71,6 +72,9 @@ public:
             return;
         report.say(_("-> schalte Gerät in den Updatemodus !"));
         const UpdateModeResult mode = session.enterUpdateMode();
+        UpdateAttempt attempt{mode.status, path_, std::nullopt};
+        if (mode.status != UpdateModeResult::Status::Switched)
+            job.recorder->update(attempt);
         if (mode.status == UpdateModeResult::Status::NoAdapter) {
             failNoAnswer(report);
             return;
@@ -83,6 +87,7 @@ public:
         job.powerCycleNeeded = true;
         // The bootloader has not touched the firmware yet: stopping here only needs the power cycle.
         if (!job.carryOn(QStringLiteral("the programming"))) {
+            job.recorder->update(attempt);
             report.say(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
             session.reopenAfterUpdate();
             return;
@@ -99,6 +104,8 @@ public:
                 job.progress->finished(job.adapterIndex);
         }
         session.reopenAfterUpdate();
+        attempt.program = result;
+        job.recorder->update(attempt);
         present(result, report);
     }
 

@@ -33,12 +33,15 @@ public:
     const QStringList& lines() const { return lines_; }
     const QStringList& errors() const { return errors_; }
     const QJsonObject& fields() const { return fields_; }
+    // Notes for standard error that do not change the outcome (a record line not written).
+    const QStringList& warnings() const { return warnings_; }
 
     // A line of the text for people.
     void say(const QString& line) { lines_ << line; }
     // Something failed: the report keeps the highest status and every error, in order.
     void fail(int status, const QString& error);
     void set(const QString& key, const QJsonValue& value) { fields_.insert(key, value); }
+    void warn(const QString& note) { warnings_ << note; }
 
 private:
     Adapter adapter_;
@@ -46,4 +49,5 @@ private:
     QStringList lines_;
     QStringList errors_;
     QJsonObject fields_;
+    QStringList warnings_;
 };

@@ -3,6 +3,8 @@
 // what a script reads from the JSON document.
 #include <QDate>
 #include <QJsonArray>
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -309,16 +311,19 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("teach open: difference too small") << QStringList{"teach", "open"} << 1 << "ERROR: Difference too small -> 77";
+        QTest::addColumn<int>("selector");
+        QTest::newRow("teach open: difference too small") << QStringList{"teach", "open"} << 1
+                                                          << "ERROR: Difference too small -> 77" << 3;
         QTest::newRow("calibrate min: names the maximum") << QStringList{"calibrate", "min"} << 1
-                                                          << "ERROR: Difference to reference Max too small -> 77";
-        QTest::newRow("status unknown") << QStringList{"calibrate", "max"} << 9 << "status this tool does not know";
+                                                          << "ERROR: Difference to reference Max too small -> 77" << 0;
+        QTest::newRow("status unknown") << QStringList{"calibrate", "max"} << 9 << "status this tool does not know" << 1;
     }
     void sensorRefusals()
     {
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, error);
+        QFETCH(int, selector);
         for (int s = 0; s < 4; ++s)
             sensor->setCalibrationResult(s, 77, uint8_t(status));
         const CliResult r = runCli(args + QStringList{"--json", "--yes"});
@@ -328,7 +333,8 @@ private slots:
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs[0].toObject().value("value").toInt(), 77);
         // No refresh read after a refused calibration.
-        QVERIFY(!inOrder(sensor->frames(), {request(1, 254)}));
+        QVERIFY(inOrder(sensor->frames(), {request(uint8_t(selector), 252)}));
+        QVERIFY(!inOrder(sensor->frames(), {request(uint8_t(selector), 252), request(1, 254)}));
     }
 
     void calibrateBothRunsTheSecondAfterARefusedFirst()
@@ -367,16 +373,86 @@ private slots:
         QCOMPARE(writes, 36);
     }
 
-    void sendRefusesFirmwareThatNeedsAnotherTool()
+    // The service record's lines of a run, with XDG_STATE_HOME pointing into the test's folder.
+    QList<QJsonObject> recorded(const QString& state)
     {
+        QFile f(state + QStringLiteral("/tarvo/service-record.jsonl"));
+        QList<QJsonObject> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+
+    void commandsLeaveTheirLineInTheServiceRecord()
+    {
+        const QString state = path(QStringLiteral("state"));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const QString settings = write("factory.ini", kFactorySettings);
+        const uint8_t before[12] = {7, 9, 0x40, 10, 30, 210, 80, 120, 15, 2, 3, 20};
+        for (int i = 0; i < 12; ++i)
+            sensor->setEeprom(i, before[i]);
+        QCOMPARE(runCli({"read"}).status, 0);
+        sensor->clearFrames();
+        QCOMPARE(runCli({"send", settings, "--yes"}).status, 0);
+        // A changing command reads the sensor first, so its line shows the values before it.
+        QVERIFY(sensor->frames().size() > 1);
+        QVERIFY(sensor->frames()[1] == request(1, 254));
+        qunsetenv("XDG_STATE_HOME");
+
+        const QList<QJsonObject> lines = recorded(state);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].value("action").toString(), QString("read"));
+        QCOMPARE(lines[0].value("source").toString(), QString("cli"));
+        QCOMPARE(lines[0].value("port_id").toDouble(), double(kPort));
+        QVERIFY(!lines[0].value("time").toString().isEmpty());
+        QCOMPARE(lines[1].value("action").toString(), QString("send"));
+        QCOMPARE(lines[1].value("outcome").toString(), QString("ok"));
+        QCOMPARE(lines[1].value("before").toObject().value("frequency_on").toInt(), 7);
+        QCOMPARE(lines[1].value("after").toObject().value("frequency_on").toInt(), 5);
+    }
+
+    void noRecordLeavesTheRecordAndTheWireAlone()
+    {
+        const QString state = path(QStringLiteral("quiet-state"));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const QString settings = write("factory.ini", kFactorySettings);
+        QCOMPARE(runCli({"send", settings, "--yes", "--no-record"}).status, 0);
+        qunsetenv("XDG_STATE_HOME");
+        QVERIFY(!QFile::exists(state + QStringLiteral("/tarvo/service-record.jsonl")));
+        QVERIFY(sensor->frames().size() > 1);
+        QVERIFY(sensor->frames()[1] == request(253, 253)); // no read before the send
+    }
+
+    void recordThatCannotBeWrittenIsOneLineOnStandardError()
+    {
+        // A file where the record's folder belongs.
+        const QString state = write("not-a-folder", "x");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const CliResult r = runCli({"read"});
+        qunsetenv("XDG_STATE_HOME");
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err.count(QStringLiteral("service record not written")), 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("tarvo-cli: %1: service record not written: ").arg(kPort)),
+                 qPrintable(r.err));
+    }
+
+    void sendGoesAheadWhenFirmwareNeedsAnotherTool()
+    {
+        // As the window's Transfer: the verification, not the version byte, tells whether the
+        // sensor took the settings; the version command is the one that judges compatibility.
         const QString settings = write("factory.ini", kFactorySettings);
         sensor->setIdentification(23, 2, 18);
-        const CliResult r = runCli({"send", settings, "--yes", "--json"});
-        QCOMPARE(r.status, 1);
-        QVERIFY(r.adapter().value("error").toString().contains("Wrong manager software version, needs V1.8x"));
-        QCOMPARE(r.adapter().value("compatible").toBool(), false);
+        const CliResult r = runCli({"send", settings, "--yes"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("Wrong manager software version, needs V1.8x"), qPrintable(r.out));
+        int writes = 0;
         for (const Bytes& f : sensor->frames())
-            QVERIFY(f.size() != 3 || f[1] >= 12); // no parameter written
+            writes += f.size() == 3 && f[1] < 12 ? 1 : 0;
+        QCOMPARE(writes, 12);
+        QCOMPARE(runCli({"send", settings, "--yes", "--json"}).adapter().value("compatible").toBool(), false);
         QCOMPARE(runCli({"version"}).status, 1);
     }
 

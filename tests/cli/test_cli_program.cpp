@@ -1,6 +1,7 @@
 // The tarvo-cli program as a script runs it: exit status, standard output and error, and what a
 // sensor served by tarvo-sim sees on its adapter (its trace). These runs take real time: a
 // command on an endpoint about 1.5 s, on the demo sensor (2400-baud line) about 2 s.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,7 +132,10 @@ private slots:
 
     void demoReadAsAScriptSeesIt()
     {
-        const Run r = runProgram({"--json", "read", "--demo"});
+        QTemporaryDir state;
+        QProcessEnvironment env = cleanEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        const Run r = runProgram({"--json", "read", "--demo"}, env);
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
         const QJsonObject doc = r.json();
@@ -158,6 +162,17 @@ private slots:
         for (const char* key : {"model", "firmware_text", "required_text"})
             QVERIFY2(id.value(key).isString(), key);
         QVERIFY(a.value("compatible").isBool());
+
+        // The read is in the service record below XDG_STATE_HOME.
+        QFile record(state.filePath(QStringLiteral("tarvo/service-record.jsonl")));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = record.readAll().split('\n');
+        QCOMPARE(lines.size(), 2); // one line and its line end
+        const QJsonObject entry = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(entry.value("action").toString(), QString("read"));
+        QCOMPARE(entry.value("outcome").toString(), QString("ok"));
+        QVERIFY(!entry.value("time").toString().isEmpty());
+        QCOMPARE(entry.value("port_id").toDouble(), a.value("port_id").toDouble());
     }
 
     void readThroughAnEndpointEqualsTheSensor()
