@@ -7,6 +7,7 @@
 
 #include "core/link/Clock.h"
 #include "core/link/Crc32.h"
+#include "usb/UsbHotplug.h"
 
 namespace {
 constexpr uint16_t kFtdiVendor = 0x0403;
@@ -21,18 +22,6 @@ struct FtdiContext {
             ftdi_free(ctx);
     }
 };
-
-std::string usbPath(libusb_device* dev)
-{
-    uint8_t ports[8];
-    const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
-    std::string path = std::to_string(libusb_get_bus_number(dev));
-    for (int i = 0; i < n; ++i) {
-        path += i == 0 ? '-' : '.';
-        path += std::to_string(ports[i]);
-    }
-    return path;
-}
 
 // Walks the FTDI devices on the bus; visit returns true to stop. Serial number and description
 // are read from the device unless the known entries hold the same plug of it already.
@@ -53,7 +42,7 @@ void scanBus(ftdi_context* ctx, const std::vector<FtdiBackend::Entry>& known, Vi
             continue;
         FtdiBackend::Entry e;
         e.type = FtdiBackend::typeFromBcdDevice(desc.bcdDevice);
-        e.path = usbPath(d->dev);
+        e.path = usbSocketPath(d->dev);
         e.plug = libusb_get_bus_number(d->dev) << 8 | libusb_get_device_address(d->dev);
         auto same = std::find_if(known.begin(), known.end(), [&e](const FtdiBackend::Entry& k) {
             return k.plug == e.plug && k.path == e.path && k.type == e.type;

@@ -10,6 +10,7 @@
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
 #include "core/device/CalibrationReply.h"
+#include "core/device/CalibrationTexts.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/SettingsFile.h"
 #include "core/record/ServiceRecorder.h"
@@ -19,25 +20,17 @@
 
 namespace {
 
-// One run of the calibration exchange, with the window's texts for it.
+// One run of the calibration exchange, with what it says.
 struct Calibration {
     const char* word;      // as the command line names it
-    uint8_t selector;
-    const char* progress;  // announced before the exchange
-    const char* tooSmall;  // the sensor's refusal, with %d for its value
+    const CalibrationTexts& texts;
     ParamIndex first, second; // the settings it sets
 };
 
-// The fork open teaches the upper switching value, the fork covered the lower one.
-constexpr Calibration kTeachOpen = {"open", kSelectorLevelMax, "-> Abgleich für oberen Schaltwert wird ausgeführt !",
-                                    "FEHLER: Differenz zu klein -> %d", kLevelMin, kLevelMax};
-constexpr Calibration kTeachCovered = {"covered", kSelectorLevelMin, "-> Abgleich für unteren Schaltwert wird ausgeführt !",
-                                       "FEHLER: Differenz zu klein -> %d", kLevelMin, kLevelMax};
-// The lower calibration's refusal names the maximum: the distance to it was too small.
-constexpr Calibration kReferenceMin = {"min", kSelectorReference0, "-> Abgleich für unteren Referenzwert wird ausgeführt !",
-                                       "FEHLER: Differenz zu Referenz Max zu klein -> %d", kReference0, kReference1};
-constexpr Calibration kReferenceMax = {"max", kSelectorReference1, "-> Abgleich für oberen Referenzwert wird ausgeführt !",
-                                       "FEHLER: Differenz zu Referenz Min zu klein -> %d", kReference0, kReference1};
+const Calibration kTeachOpen = {"open", kTeachOpenTexts, kLevelMin, kLevelMax};
+const Calibration kTeachCovered = {"covered", kTeachCoveredTexts, kLevelMin, kLevelMax};
+const Calibration kReferenceMin = {"min", kReferenceMinTexts, kReference0, kReference1};
+const Calibration kReferenceMax = {"max", kReferenceMaxTexts, kReference0, kReference1};
 
 QString outcomeName(CalibrationOutcome outcome)
 {
@@ -58,16 +51,16 @@ QString outcomeName(CalibrationOutcome outcome)
 void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
 {
     AdapterReport& report = job.report;
-    report.say(_(c.progress));
-    const CalibrationResult result = job.session->calibrate(c.selector, false);
-    job.recorder->calibration(c.selector, result);
+    report.say(_(c.texts.progress));
+    const CalibrationResult result = job.session->calibrate(c.texts.selector, false);
+    job.recorder->calibration(c.texts.selector, result);
     if (!result.adapter) {
         failNoAnswer(report);
         return;
     }
     const CalibrationReply& reply = result.reply;
     QJsonObject run{{QStringLiteral("command"), QLatin1String(c.word)},
-                    {QStringLiteral("selector"), int(c.selector)},
+                    {QStringLiteral("selector"), int(c.texts.selector)},
                     {QStringLiteral("outcome"), outcomeName(reply.outcome)},
                     {QStringLiteral("value"), int(reply.value)}};
     runs.append(run);
@@ -76,7 +69,7 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
         report.say(format(_("Abgleich OK -> %d"), int(reply.value)));
         break;
     case CalibrationOutcome::DifferenceTooSmall:
-        report.fail(kExitFailed, format(_(c.tooSmall), int(reply.value)));
+        report.fail(kExitFailed, format(_(c.texts.statusOne), int(reply.value)));
         return;
     case CalibrationOutcome::TransferError:
         report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));

@@ -7,6 +7,7 @@
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
+#include "core/device/CalibrationTexts.h"
 #include "core/device/Versions.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
@@ -45,18 +46,9 @@ public:
     }
 };
 
-// The sensor's counters, in the order of its EEPROM cells, as JSON names and the Info button's lines.
-struct Counter {
-    const char* key;
-    const char* line;
-};
-constexpr Counter kCounters[kInfoCounterCount] = {
-    {"temperature_calibrations", "Temperaturabgleich: %d"},
-    {"updates", "Update: %d"},
-    {"teach_ok", "AutoTeach Ok: %d"},
-    {"teach_failed", "AutoTeach Fehler: %d"},
-    {"teach_max", "AutoTeach Max: %d"},
-    {"teach_min", "AutoTeach Min: %d"},
+// The JSON names of the sensor's counters, in the order of its EEPROM cells.
+constexpr const char* kCounterKeys[kInfoCounterCount] = {
+    "temperature_calibrations", "updates", "teach_ok", "teach_failed", "teach_max", "teach_min",
 };
 
 class InfoCommand : public Command {
@@ -80,9 +72,9 @@ public:
         int missing = 0;
         for (int i = 0; i < kInfoCounterCount; ++i) {
             const std::optional<uint8_t>& value = info.counters[size_t(i)];
-            counters.insert(QLatin1String(kCounters[i].key), value ? QJsonValue(int(*value)) : QJsonValue::Null);
+            counters.insert(QLatin1String(kCounterKeys[i]), value ? QJsonValue(int(*value)) : QJsonValue::Null);
             if (value)
-                report.say(format(_(kCounters[i].line), int(*value)));
+                report.say(format(_(kInfoCounterLines[i]), int(*value)));
             else
                 ++missing;
         }

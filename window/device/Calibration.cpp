@@ -13,14 +13,14 @@
 
 void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
 {
-    if (!confirmDeviceChange(kind.question))
+    if (!confirmDeviceChange(kind.texts.question))
         return;
     ExchangeGuard busy(this, button);
-    log(_(kind.progress));
+    log(_(kind.texts.progress));
     calibrating_ = &kind;
-    const CalibrationResult result = session_.calibrate(kind.selector, ui->cbOriginal->isChecked());
+    const CalibrationResult result = session_.calibrate(kind.texts.selector, ui->cbOriginal->isChecked());
     calibrating_ = nullptr;
-    recorder_.calibration(kind.selector, result);
+    recorder_.calibration(kind.texts.selector, result);
     if (!result.adapter)
         logNoAnswer();
     if (kind.quietAtEnd)
@@ -41,7 +41,7 @@ void TForm1::calibrationJudged(const CalibrationReply& reply)
         break;
     case CalibrationOutcome::DifferenceTooSmall:
         if (calibrating_)
-            log(format(_(calibrating_->statusOne), int(reply.value)));
+            log(format(_(calibrating_->texts.statusOne), int(reply.value)));
         break;
     case CalibrationOutcome::Other:
         break;

@@ -1,14 +1,10 @@
 #pragma once
-// The window's calibration commands that share the 0xFC exchange: what each asks and reports.
-#include <cstdint>
-
-#include "core/device/CalibrationReply.h"
+// The window's calibration commands that share the 0xFC exchange: what each asks and reports, and
+// whether the window reads the sensor quietly afterwards.
+#include "core/device/CalibrationTexts.h"
 
 struct CalibrationKind {
-    uint8_t selector;
-    const char* question;     // asked in Warning mode
-    const char* progress;     // "-> ... !" line
-    const char* statusOne;    // message for status 1, with %d for the value
+    const CalibrationTexts& texts;
     bool quietAtEnd;          // set the quiet flag whatever the outcome
 };
 

@@ -9,16 +9,9 @@
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
 #include "core/device/CalibrationDate.h"
+#include "core/device/CalibrationTexts.h"
 #include "window/device/ExchangeGuard.h"
 #include "ui_Formmain.h"
-
-namespace {
-// Lines of the device information, in the order of the sensor's counters.
-constexpr const char* kInfoCounterLines[kInfoCounterCount] = {
-    "Temperaturabgleich: %d", "Update: %d", "AutoTeach Ok: %d", "AutoTeach Fehler: %d",
-    "AutoTeach Max: %d",      "AutoTeach Min: %d",
-};
-} // namespace
 
 void TForm1::bbTempAbgleichClick()
 {
