@@ -365,3 +365,10 @@ std::vector<std::vector<uint8_t>> SimBackend::writes() const
             out.push_back(e.bytes);
     return out;
 }
+
+std::shared_ptr<SimBackend> makeDemoAdapter()
+{
+    auto simulated = std::make_shared<SimBackend>(std::make_shared<sim::Sensor>());
+    simulated->setLineTiming(true);
+    return simulated;
+}

@@ -23,6 +23,12 @@ struct WireEvent {
     std::string text() const;
 };
 
+class SimBackend;
+
+// The adapter the programs list for --demo: a simulated sensor that answers at the pace of the real
+// 2400-baud line.
+std::shared_ptr<SimBackend> makeDemoAdapter();
+
 class SimBackend : public AdapterBackend {
 public:
     explicit SimBackend(std::shared_ptr<sim::Sensor> sensor, uint32_t portId = 0x7A5F0001,
