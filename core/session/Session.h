@@ -44,8 +44,6 @@ public:
     bool ensureOpen() override;
     // Lets the adapter go (drains its transmit queue first); nothing when it is closed.
     void close();
-    // The open handle, for the adapter layer's own operations; null when closed.
-    FtHandle handle() const { return handle_; }
 
     // Every echo and answer lands here, the last block of a read-all included.
     const std::array<uint8_t, 256>& receiveBuffer() const { return rx_; }

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(bench.services.allAnswered());
         QVERIFY(bench.backend->wire().empty());
         QVERIFY(!bench.backend->isOpen());
-        QVERIFY(bench.form().session().handle() == nullptr);
+        QVERIFY(!bench.form().session().isOpen());
         QVERIFY(bench.sensor->frames().empty());
         QVERIFY(bench.sensor->eepromBytes() == eeprom);
         QCOMPARE(bench.log(), logBefore);

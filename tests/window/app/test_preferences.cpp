@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(stored("ComPortIndex"), 0);
         // The adapter is closed after the store is written.
         QVERIFY(!bench.backend->isOpen());
-        QVERIFY(bench.form().session().handle() == nullptr);
+        QVERIFY(!bench.form().session().isOpen());
     }
 
     void storedPortIdAndIndexAreLoaded()

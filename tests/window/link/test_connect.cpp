@@ -65,12 +65,12 @@ private slots:
         // Picking the adapter that is already selected leaves it open.
         emit cb->activated(0);
         QVERIFY(bench.backend->isOpen());
-        QVERIFY(bench.form().session().handle() != nullptr);
+        QVERIFY(bench.form().session().isOpen());
         // Another one closes it; the next device operation opens the new one.
         QTest::keyClick(cb, Qt::Key_Down);
         QCOMPARE(cb->currentIndex(), 1);
         QVERIFY(!bench.backend->isOpen());
-        QVERIFY(bench.form().session().handle() == nullptr);
+        QVERIFY(!bench.form().session().isOpen());
         QCOMPARE(bench.form().session().portId(), 4242u);
     }
 
@@ -120,7 +120,7 @@ private slots:
         bench.form().bbConnectClick();
         QVERIFY(bench.log().contains(line));
         if (line != QLatin1String("Connected with equipment!")) {
-            QVERIFY(bench.form().session().handle() != nullptr); // the adapter stays open
+            QVERIFY(bench.form().session().isOpen()); // the adapter stays open
             QVERIFY(!bench.form().data().readSuccess);      // no read-all after a failed handshake
         }
     }

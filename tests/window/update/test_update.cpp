@@ -152,7 +152,7 @@ private slots:
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
         // The program's handle is a fresh one; the port box was not recoloured.
-        QVERIFY(bench.form().session().handle());
+        QVERIFY(bench.form().session().isOpen());
         QVERIFY(bench.backend->isOpen());
     }
 
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(bench.services.beeps.empty());
         QVERIFY(bench.widget("pbAktiv")->isHidden());
         QVERIFY(restored(bench));
-        QVERIFY(bench.form().session().handle());
+        QVERIFY(bench.form().session().isOpen());
     }
 
     void exchangeEndsOnABadBlockAnswer_data()
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
-        QCOMPARE(bench.form().session().handle() != nullptr, fault != 3);
+        QCOMPARE(bench.form().session().isOpen(), fault != 3);
     }
 
     void cancelledDialogLeavesTheSensorInUpdateMode()
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(bench.writes(), QStringList{"FA FA F4"});
         QCOMPARE(bench.log(), (QStringList{kSwitching, kInUpdateMode, kAbort, kStillInUpdateMode}));
         QCOMPARE(bench.sensor->mode(), sim::Mode::Update);
-        QVERIFY(!bench.form().session().handle());
+        QVERIFY(!bench.form().session().isOpen());
         QVERIFY(!bench.backend->isOpen());
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(restored(bench));
         for (const char* name : kLockedAfterFile)
             QVERIFY2(!bench.widget(name)->isEnabled(), name);
-        QVERIFY(bench.form().session().handle());
+        QVERIFY(bench.form().session().isOpen());
         QVERIFY(bench.backend->isOpen());
     }
 
@@ -416,7 +416,7 @@ private slots:
         QCOMPARE(bench.log(), (QStringList{kSwitching, "- > CALL update mode MISSED!"}));
         QCOMPARE(bench.services.beeps, std::vector<unsigned>{kBeepExclamation});
         QVERIFY(bench.services.dialogs.empty());
-        QVERIFY(bench.form().session().handle()); // the adapter stays open
+        QVERIFY(bench.form().session().isOpen()); // the adapter stays open
         QVERIFY(restored(bench));
     }
 
