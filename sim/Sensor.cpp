@@ -278,6 +278,8 @@ void Sensor::handleRequest(uint8_t data, uint8_t code, std::vector<Reply>& out)
             std::vector<uint8_t> dump(eeprom_.begin(), eeprom_.end());
             if (hasFault(Fault::ShortDump))
                 dump.pop_back();
+            if (hasFault(Fault::LongDump))
+                dump.insert(dump.end(), {0x00, 0x00});
             reply(out, std::move(dump), kEepromReadDelayMs);
         }
         break;

@@ -32,6 +32,7 @@ enum class Fault {
     FirstReadAllFails,    // the next block only has a wrong checksum; cleared once used
     UnequalEepromAnswer,  // EEPROM reads answer two different bytes
     ShortDump,            // the EEPROM dump is 255 bytes
+    LongDump,             // the EEPROM dump is 258 bytes
     ShortCalibration,     // calibration replies are 2 bytes
     BadCalibrationCheck,  // calibration check byte is value + status + 1
     BootConnectWrong,     // bootloader answers its connect byte with A3 00

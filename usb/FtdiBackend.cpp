@@ -1,6 +1,7 @@
 #include "usb/FtdiBackend.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <ftdi.h>
 #include <libusb.h>
@@ -91,13 +92,14 @@ public:
         // A write returns once its bytes reached the chip; whether the chip has sent them all
         // shows in its line status ("transmitter empty", as the kernel's serial driver drains
         // on close). The chip gives no count: what was written since it was last seen empty
-        // stands for it. The receive side is read as it arrives, nothing waits in a queue.
+        // stands for it. Received bytes are taken from the chip at once and wait here for read().
         rxQueue = 0;
         txQueue = 0;
         events = 0;
         unsigned short status = 0;
-        if (!ctx_ || ftdi_poll_modem_status(ctx_, &status) < 0)
+        if (!ctx_ || !fetch() || ftdi_poll_modem_status(ctx_, &status) < 0)
             return kFtFailure;
+        rxQueue = static_cast<uint32_t>(pending_.size());
         if (status & kLineStatusTransmitterEmpty)
             unsent_ = 0;
         else
@@ -122,6 +124,11 @@ public:
         if (!ctx_)
             return kFtFailure;
         const int64_t deadline = theClock().nowMs() + readTimeoutMs_;
+        // First what a status query took from the chip, then the chip itself.
+        while (received < count && !pending_.empty()) {
+            buffer[received++] = pending_.front();
+            pending_.pop_front();
+        }
         // ftdi_read_data hands over what has arrived, often nothing: poll until count or time-out.
         while (received < count) {
             const int n = ftdi_read_data(ctx_, buffer + received, count - received);
@@ -151,6 +158,8 @@ public:
     {
         if (!ctx_)
             return kFtFailure;
+        if (mask & kPurgeRx)
+            pending_.clear();
         if ((mask & kPurgeRx) && (mask & kPurgeTx))
             return ok(ftdi_tcioflush(ctx_));
         if (mask & kPurgeRx)
@@ -171,9 +180,23 @@ public:
 
 private:
     int ok(int r) const { return ctx_ && r >= 0 ? kFtOk : kFtFailure; }
+    // Moves what the chip has received so far into pending_; false when the chip fails.
+    bool fetch()
+    {
+        uint8_t chunk[64];
+        for (;;) {
+            const int n = ftdi_read_data(ctx_, chunk, int(sizeof chunk));
+            if (n < 0)
+                return false;
+            pending_.insert(pending_.end(), chunk, chunk + n);
+            if (n < int(sizeof chunk))
+                return true;
+        }
+    }
     ftdi_context* ctx_;
     int readTimeoutMs_ = 1500;
     uint32_t unsent_ = 0;  // bytes written since the chip last reported its transmitter empty
+    std::deque<uint8_t> pending_; // received, not yet read
 };
 } // namespace
 

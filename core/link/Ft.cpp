@@ -170,6 +170,15 @@ int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select)
     return handle->setBitMode(mask, kBitModeCbus) == kFtOk ? 0 : -1;
 }
 
+int FtQueuedBytes(FtHandle handle, uint32_t& received)
+{
+    received = 0;
+    uint32_t tx = 0, events = 0;
+    if (!handle || handle->getStatus(received, tx, events) != kFtOk)
+        return -1;
+    return 0;
+}
+
 int FtPurge(FtHandle handle, int mask)
 {
     if (!handle)

@@ -38,6 +38,8 @@ int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
 int FtWrite(FtHandle handle, const uint8_t* bytes, int count);
 int FtRead(FtHandle handle, uint8_t* buffer, int count);
 int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select);
+// How many received bytes wait in the adapter's receive queue; 0 when asked, -1 when the adapter fails.
+int FtQueuedBytes(FtHandle handle, uint32_t& received);
 // Clears the adapter's queues (mask 3: receive and transmit); the result is not used by callers.
 int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,

@@ -18,8 +18,12 @@ CalibrationResult Session::calibrate(uint8_t selector, bool originalValues)
         result.reply = judgeCalibrationReply(rx_.data(), got);
         events().calibrationJudged(result.reply);
         // The sensor's new values, read while the command still holds the sensor.
-        if (result.reply.outcome == CalibrationOutcome::Calibrated)
-            result.refresh = readAll(originalValues, ReadPurpose::Refresh);
+        if (result.reply.outcome == CalibrationOutcome::Calibrated) {
+            if (stopRequested())
+                result.stopped = true;
+            else
+                result.refresh = readAll(originalValues, ReadPurpose::Refresh);
+        }
     }
     purge(handle_);
     theClock().sleepMs(kCalibrationSettleMs);
@@ -74,14 +78,21 @@ std::optional<std::array<uint8_t, 256>> Session::eepromDump()
 {
     constexpr int kDumpWaitMs = 250;
     constexpr int kEepromBytes = 256;
+    // A byte that follows the 256th arrives within this at 2400 baud (a byte takes 4.2 ms).
+    constexpr int kTrailingByteWaitMs = 10;
     FtHandle h = handle_;
     const auto request = requestFrame(kDumpData, kCmdDump);
     FtWrite(h, request.data(), 3);
     FtRead(h, rx_.data(), 3); // the echo
     theClock().sleepMs(kDumpWaitMs);
     std::optional<std::array<uint8_t, 256>> dump;
-    if (FtRead(h, rx_.data(), kEepromBytes) == kEepromBytes)
-        dump = rx_;
+    if (FtRead(h, rx_.data(), kEepromBytes) == kEepromBytes) {
+        // An answer longer than the EEPROM is not the EEPROM: its bytes cannot be placed.
+        theClock().sleepMs(kTrailingByteWaitMs);
+        uint32_t more = 0;
+        if (FtQueuedBytes(h, more) == 0 && more == 0)
+            dump = rx_;
+    }
     purge(h);
     return dump;
 }
@@ -111,11 +122,21 @@ std::optional<CalibrationDate> Session::readCalibrationDate()
 DeviceInfo Session::readDeviceInfo()
 {
     DeviceInfo info;
-    info.date = readDate();
-    for (int i = 0; i < kInfoCounterCount; ++i) {
+    uint8_t* const date[] = {&info.date.day, &info.date.month, &info.date.year};
+    const uint8_t dateAddresses[] = {kAddrCalibrationDay, kAddrCalibrationMonth, kAddrCalibrationYear};
+    // Nine reads, one after the other: the date's three bytes, then the counters.
+    for (int i = 0; i < 3 + kInfoCounterCount; ++i) {
+        if (stopRequested()) {
+            info.stopped = true;
+            break;
+        }
         uint8_t value = 0;
-        if (readEepromByte(kInfoCounterAddresses[i], value))
-            info.counters[static_cast<size_t>(i)] = value;
+        if (i < 3) {
+            if (readEepromByte(dateAddresses[i], value))
+                *date[i] = value;
+        } else if (readEepromByte(kInfoCounterAddresses[i - 3], value)) {
+            info.counters[static_cast<size_t>(i - 3)] = value;
+        }
     }
     return info;
 }
@@ -125,7 +146,8 @@ TemperatureCalibrationResult Session::calibrateTemperature(const QDate& today, b
     TemperatureCalibrationResult result;
     const ReadAllResult before = readAll(originalValues, ReadPurpose::Refresh);
     theClock().sleepMs(kEepromWriteGapMs);
-    if (before.accepted && ensureOpen()) {
+    result.stopped = before.stopped || (before.accepted && stopRequested());
+    if (before.accepted && !result.stopped && ensureOpen()) {
         // The offset that makes the current raw reading show 22 °C.
         const auto raw = static_cast<int16_t>(
             static_cast<uint16_t>((before.block[kBlockRawTemp] << 8) | before.block[kBlockRawTemp + 1]));
@@ -135,30 +157,40 @@ TemperatureCalibrationResult Session::calibrateTemperature(const QDate& today, b
         eepromWrite(kAddrTempOffsetHigh, high);
         theClock().sleepMs(kEepromWriteGapMs);
         eepromWrite(kAddrTempOffsetLow, low);
+        result.done = true;
+        if (stopRequested()) {
+            result.stopped = true;
+            purge(handle_);
+            return result;
+        }
 
         const ReadAllResult after = readAll(originalValues, ReadPurpose::Refresh);
         theClock().sleepMs(kEepromWriteGapMs);
         result.offsetMatches = after.accepted && after.block[kBlockTempOffset] == high &&
                                after.block[kBlockTempOffset + 1] == low;
         events().temperatureOffsetChecked(result.offsetMatches);
+        if (after.stopped || stopRequested()) {
+            result.stopped = true;
+            purge(handle_);
+            return result;
+        }
 
         uint8_t day = 0;
-        if (readEepromByte(kAddrCalibrationDay, day)) {
-            if (day <= kLastValidDay) {
-                result.dateRead = readCalibrationDate();
-            } else {
-                // First calibration of this sensor: its date is written once.
-                const CalibrationDate date = dateBytes(today);
-                eepromWrite(kAddrCalibrationDay, date.day);
-                theClock().sleepMs(kEepromWriteGapMs);
-                eepromWrite(kAddrCalibrationMonth, date.month);
-                theClock().sleepMs(kEepromWriteGapMs);
-                eepromWrite(kAddrCalibrationYear, date.year);
-                result.dateWritten = date;
-                events().calibrationDateWritten(date);
-            }
+        if (!readEepromByte(kAddrCalibrationDay, day)) {
+            result.dateUnreadable = true;
+        } else if (day <= kLastValidDay) {
+            result.dateRead = readCalibrationDate();
+        } else {
+            // First calibration of this sensor: its date is written once.
+            const CalibrationDate date = dateBytes(today);
+            eepromWrite(kAddrCalibrationDay, date.day);
+            theClock().sleepMs(kEepromWriteGapMs);
+            eepromWrite(kAddrCalibrationMonth, date.month);
+            theClock().sleepMs(kEepromWriteGapMs);
+            eepromWrite(kAddrCalibrationYear, date.year);
+            result.dateWritten = date;
+            events().calibrationDateWritten(date);
         }
-        result.done = true;
     }
     purge(handle_);
     return result;

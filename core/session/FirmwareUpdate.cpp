@@ -22,7 +22,7 @@ UpdateModeResult Session::enterUpdateMode()
         return result;
     // Tells the running firmware to hand the sensor over to its bootloader.
     const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
-    FtWrite(handle_, request.data(), 3);
+    result.requestSent = FtWrite(handle_, request.data(), 3) == 0;
     FtRead(handle_, rx_.data(), 3); // the echo
     // Only the first byte of the two-byte answer is read.
     if (FtRead(handle_, result.reply.data(), 1) == -1) {

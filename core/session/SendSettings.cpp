@@ -20,6 +20,10 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
     bool noAdapter = false;
     bool readBack = false;
     while (!done && result.passes < kPasses) {
+        if (stopRequested()) {
+            result.status = SendResult::Status::Stopped;
+            return result;
+        }
         events().sendPassStarting(result.passes);
         result.sent = parameters();
         FtHandle h = handle_;
@@ -29,7 +33,13 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
             ++result.passes;
             continue;
         }
+        ++result.passesStarted;
         for (int j = 0; j < kParamCount; ++j) {
+            if (stopRequested()) {
+                // The sensor may hold a mix of old and new values now; the next read tells.
+                result.status = SendResult::Status::Stopped;
+                return result;
+            }
             const auto frame = requestFrame(result.sent[static_cast<size_t>(j)], static_cast<uint8_t>(j));
             FtWrite(h, frame.data(), 3);
             FtRead(h, rx_.data(), 3); // the echo
@@ -38,6 +48,10 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
         theClock().sleepMs(kStoreWaitMs);
         events().verifying();
         const ReadAllResult verification = readAll(originalValues, ReadPurpose::Verification);
+        if (verification.stopped) {
+            result.status = SendResult::Status::Stopped;
+            return result;
+        }
         readBack = verification.accepted;
         if (!readBack) {
             ++result.passes;
@@ -46,6 +60,7 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
         done = true;
         std::copy_n(verification.block.begin(), kParamCount, result.readBack.begin());
         const int diff = firstDifference(result.sent.data(), result.readBack.data(), hardwareId);
+        result.firstDifference = diff;
         events().verificationCompared(result.sent, result.readBack, diff);
         if (diff >= 0) {
             ++result.passes;

@@ -20,12 +20,13 @@ constexpr uint8_t kHandshakeAnswer = 0xE7;
 constexpr int kReadAttempts = 3;
 
 // Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
-// rises afterwards decides the sensor's mode.
-void holdBothLinesLow(FtHandle h)
+// rises afterwards decides the sensor's mode. False when a line could not be driven.
+bool holdBothLinesLow(FtHandle h)
 {
-    FtSetCbusLines(h, kAllOutputs, kLine3Low);
-    FtSetCbusLines(h, kAllOutputs, kLine2Low);
+    const bool line3 = FtSetCbusLines(h, kAllOutputs, kLine3Low) == 0;
+    const bool line2 = FtSetCbusLines(h, kAllOutputs, kLine2Low) == 0;
     theClock().sleepMs(500);
+    return line3 && line2;
 }
 } // namespace
 
@@ -36,6 +37,10 @@ Session::~Session() { close(); }
 SessionObserver& Session::events() const { return observer_ ? *observer_ : g_nobody; }
 
 void Session::setObserver(SessionObserver* observer) { observer_ = observer; }
+
+void Session::setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+
+bool Session::stopRequested() const { return stopRequested_ && stopRequested_(); }
 
 void Session::selectAdapter(uint32_t portId, int occurrence)
 {
@@ -68,6 +73,7 @@ ConnectResult Session::connect()
         return ConnectResult::NoAdapter;
     FtHandle h = handle_;
     events().lineSequenceStarted();
+    // The handshake alone decides whether the sensor came up in configuration mode.
     holdBothLinesLow(h);
     FtSetCbusLines(h, kAllOutputs, kLine3High);
     FtSetCbusLines(h, kAllOutputs, kLine2High);
@@ -83,14 +89,15 @@ ConnectResult Session::connect()
     return got == 1 && rx_[0] == kHandshakeAnswer ? ConnectResult::Connected : ConnectResult::NotConnected;
 }
 
-bool Session::disconnect()
+DisconnectResult Session::disconnect()
 {
     if (!ensureOpen())
-        return false;
+        return DisconnectResult::NoAdapter;
     events().lineSequenceStarted();
-    holdBothLinesLow(handle_);
-    FtSetCbusLines(handle_, kAllOutputs, kLine2High);
-    return true;
+    // No byte tells that the sensor went back: only the adapter's word that each line changed.
+    if (!holdBothLinesLow(handle_) || FtSetCbusLines(handle_, kAllOutputs, kLine2High) != 0)
+        return DisconnectResult::LinesFailed;
+    return DisconnectResult::Released;
 }
 
 ReadAllResult Session::readAll(bool originalValues, ReadPurpose purpose)
@@ -100,6 +107,10 @@ ReadAllResult Session::readAll(bool originalValues, ReadPurpose purpose)
 
     ReadAllResult result;
     while (!result.accepted && result.failedAttempts < kReadAttempts) {
+        if (stopRequested()) {
+            result.stopped = true;
+            break;
+        }
         FtHandle h = handle_;
         if (h) {
             const auto request = readAllFrame(originalValues);

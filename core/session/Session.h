@@ -31,6 +31,10 @@ public:
 
     // Where events go (not owned); nullptr: nowhere.
     void setObserver(SessionObserver* observer);
+    // Asked before each further exchange of a call that makes several (read attempts, parameter
+    // frames, EEPROM reads, the steps of a calibration); when it says yes, the call ends there and
+    // its result says it was stopped. Unset: nothing stops.
+    void setStopCheck(std::function<bool()> stopRequested);
 
     // The adapter this session works on. Choosing another one closes the open adapter. Adapters
     // that share a port ID are told apart by their occurrence in the list (0: the first).
@@ -50,7 +54,7 @@ public:
 
     // CBUS line sequences: configuration mode with the handshake, operating mode without a byte.
     ConnectResult connect();
-    bool disconnect(); // false when the adapter could not be opened
+    DisconnectResult disconnect();
 
     // The read-all cycle: up to three attempts, each purged.
     ReadAllResult readAll(bool originalValues, ReadPurpose purpose = ReadPurpose::Requested);
@@ -73,7 +77,8 @@ public:
     // Date and device counters, on the handle as it is.
     DeviceInfo readDeviceInfo();
 
-    // Single EEPROM bytes and the whole EEPROM, on the handle as it is.
+    // Single EEPROM bytes and the whole EEPROM, on the handle as it is. A dump counts only when
+    // exactly 256 bytes come: one byte more is as wrong as one byte less.
     std::optional<uint8_t> eepromRead(uint8_t address) override;
     void eepromWrite(uint8_t address, uint8_t value) override;
     std::optional<std::array<uint8_t, 256>> eepromDump() override;
@@ -88,6 +93,7 @@ public:
 
 private:
     SessionObserver& events() const;
+    bool stopRequested() const;
     bool readEepromByte(uint8_t address, uint8_t& value);
     CalibrationDate readDate();
     void purge(FtHandle handle);
@@ -98,5 +104,6 @@ private:
     int occurrence_ = 0;
     FtHandle handle_ = nullptr;
     SessionObserver* observer_ = nullptr;
+    std::function<bool()> stopRequested_;
     std::array<uint8_t, 256> rx_{};
 };

@@ -1,5 +1,6 @@
 #pragma once
 // What the exchanges of a session take and give back.
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@ enum class ReadPurpose { Requested, Verification, Refresh };
 struct ReadAllResult {
     bool accepted = false;
     int failedAttempts = 0;
+    bool stopped = false; // the front end asked to stop before another attempt
     // The first 140 bytes of the receive buffer after the last attempt: the block when one was
     // accepted; otherwise whatever the last reads left there (the echo, a short or bad block).
     DeviceDataBlock block{};
@@ -27,6 +29,12 @@ enum class ConnectResult {
     NoAdapter,      // the adapter could not be opened: nothing was done
     Connected,      // the sensor answered the handshake in configuration mode
     NotConnected,   // no answer, or a wrong one
+};
+
+enum class DisconnectResult {
+    NoAdapter,      // the adapter could not be opened: nothing was done
+    Released,       // every line change of the sequence went out: the sensor is in operating mode
+    LinesFailed,    // the adapter failed to drive a line: the sensor may still be in configuration mode
 };
 
 struct VersionResult {
@@ -42,16 +50,20 @@ struct SendResult {
         ReadBackFailed,  // the last pass could not read the block back
         Mismatch,        // three passes, each read back with a difference
         NoAdapter,       // nothing could be written
+        Stopped,         // the front end asked to stop before the next frame
     } status = Status::NoAdapter;
-    int passes = 0;
+    int passes = 0;          // passes that failed (a pass that matched is not counted)
+    int passesStarted = 0;   // passes whose frames began to go out
     ParameterSet sent{};
     ParameterSet readBack{};
+    int firstDifference = -1; // the first parameter read back otherwise (-1: none compared or none)
 };
 
 struct CalibrationResult {
     bool adapter = false;        // false: the adapter could not be opened, nothing was sent
     CalibrationReply reply;
     std::optional<ReadAllResult> refresh; // the read-all after a good calibration
+    bool stopped = false;        // the front end asked to stop before the read-all after it
 };
 
 struct TemperatureCalibrationResult {
@@ -61,16 +73,25 @@ struct TemperatureCalibrationResult {
     int16_t offset = 0;
     std::optional<CalibrationDate> dateRead;     // a date was stored already
     std::optional<CalibrationDate> dateWritten;  // this was the first calibration
+    // The first date byte gave no valid answer: the date was neither shown nor written.
+    bool dateUnreadable = false;
+    // The front end asked to stop; the offset's two bytes and the date's three are each written
+    // whole or not at all.
+    bool stopped = false;
 };
 
 struct DeviceInfo {
     CalibrationDate date;                        // bytes whose read failed are 0xFF
     std::array<std::optional<uint8_t>, kInfoCounterCount> counters{};
+    bool stopped = false;                        // the front end asked to stop: later reads not made
 };
 
 struct UpdateModeResult {
     enum class Status { NoAdapter, Failed, Switched } status = Status::NoAdapter;
     std::array<uint8_t, 2> reply{}; // the answer byte read, and the one never read
+    // The request went out whole: from then on the sensor may be in update mode, whatever the
+    // answer, and only switching it off and on brings it back for sure.
+    bool requestSent = false;
 };
 
 // Where the firmware update's trace puts a label: the connect byte, its answer, a block, the
@@ -88,4 +109,11 @@ struct ProgramResult {
     } status = Status::NoConnectAnswer;
     int blocks = 0;          // blocks of the image
     int lastBlock = -1;      // the block the exchange stopped at
+};
+
+// How a firmware update went, step by step as far as it got.
+struct UpdateAttempt {
+    UpdateModeResult mode;
+    QString file;                          // the HEX file chosen; empty: none
+    std::optional<ProgramResult> program;  // empty: never programmed (no file, or not a usable one)
 };

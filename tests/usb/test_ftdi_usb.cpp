@@ -330,6 +330,34 @@ private slots:
         FtClosePort(h);
     }
 
+    void queueStatusCountsWhatArrivedAndReadsHandItOver()
+    {
+        // A session asks how many bytes wait (to tell an answer that runs longer than it should);
+        // what the question takes from the chip must still reach the next read, and a purge drops it.
+        std::shared_ptr<FtdiChip> chip;
+        FtHandle h = openSensorAdapter(chip, false);
+        QVERIFY(h);
+        const auto request = readAllFrame(false);
+        QCOMPARE(FtWrite(h, request.data(), 3), 0);
+        uint32_t waiting = 0;
+        QCOMPARE(FtQueuedBytes(h, waiting), 0);
+        QCOMPARE(waiting, uint32_t(3 + kBlockSize));
+        uint8_t buf[kReceiveBufferSize] = {};
+        QCOMPARE(FtRead(h, buf, 3), 3);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buf), 3), QByteArray("\x01\xFE\xFF", 3));
+        QCOMPARE(FtQueuedBytes(h, waiting), 0);
+        QCOMPARE(waiting, uint32_t(kBlockSize));
+        QCOMPARE(FtRead(h, buf, kBlockSize), kBlockSize);
+        QVERIFY(blockChecksumOk(buf));
+        QCOMPARE(FtWrite(h, request.data(), 3), 0);
+        QCOMPARE(FtQueuedBytes(h, waiting), 0);
+        QVERIFY(waiting > 0);
+        FtPurge(h, kPurgeRx | kPurgeTx);
+        QCOMPARE(FtQueuedBytes(h, waiting), 0);
+        QCOMPARE(waiting, uint32_t(0));
+        FtClosePort(h);
+    }
+
     void closeWaitsThenReleasesTheAdapter()
     {
         std::shared_ptr<FtdiChip> chip;
@@ -341,8 +369,10 @@ private slots:
         const int64_t start = clk.nowMs();
         QCOMPARE(FtClosePort(h), kFtOk);
         // The chip is asked for its line status until the request's last byte has left
-        // (3 bytes at 2400 baud: 12.5 ms), then the adapter is let go 150 ms later.
-        const auto events = chip->events();
+        // (3 bytes at 2400 baud: 12.5 ms), then the adapter is let go 150 ms later. What the
+        // chip received meanwhile is taken in with each look (the bulk reads), nothing else.
+        auto events = chip->events();
+        std::erase_if(events, [](const ChipEvent& e) { return e.kind == Kind::BulkIn; });
         size_t release = 0;
         while (release < events.size() && events[release].kind != Kind::Release)
             ++release;

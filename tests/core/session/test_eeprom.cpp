@@ -91,7 +91,17 @@ private slots:
         QVERIFY(dump);
         for (int a = 0; a < 256; ++a)
             QCOMPARE(int((*dump)[size_t(a)]), 255 - a);
-        QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 256/256", "purge 3"}));
+        // A moment for a byte too many to show before the answer counts.
+        QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 256/256", "wait 10", "purge 3"}));
+    }
+
+    void dumpWithAByteTooManyIsNoAnswer()
+    {
+        SensorRig rig;
+        rig.sensor->setFault(sim::Fault::LongDump);
+        rig.open();
+        QVERIFY(!rig.session.eepromDump());
+        QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 256/256", "wait 10", "purge 3"}));
     }
 
     void shortDumpIsNoAnswer()

@@ -142,7 +142,7 @@ private slots:
     {
         SensorRig rig;
         rig.open();
-        QVERIFY(rig.session.disconnect());
+        QCOMPARE(rig.session.disconnect(), DisconnectResult::Released);
         // Line 3 stays low while line 2 rises: the sensor comes up in its operating mode.
         QCOMPARE(rig.timeline(kLineView),
                  (QStringList{"> lines start", "bitmode F7 20", "bitmode F3 20", "wait 500", "bitmode F7 20"}));
@@ -152,10 +152,21 @@ private slots:
         QVERIFY(rig.session.isOpen());
     }
 
+    void disconnectTellsWhenTheLinesCannotBeSwitched()
+    {
+        // The adapter goes away with the sensor still in configuration mode: only the adapter's
+        // failure to switch a line tells that the sensor did not go back.
+        SensorRig rig;
+        rig.open();
+        rig.backend->setUnplugged(true);
+        QCOMPARE(rig.session.disconnect(), DisconnectResult::LinesFailed);
+        QCOMPARE(rig.sensor->mode(), sim::Mode::Configuration);
+    }
+
     void disconnectOpensTheAdapterOnDemand()
     {
         SensorRig rig;
-        QVERIFY(rig.session.disconnect());
+        QCOMPARE(rig.session.disconnect(), DisconnectResult::Released);
         QCOMPARE(rig.wire().value(0), QStringLiteral("open 0"));
         QCOMPARE(rig.observer.events, (QStringList{"adapter opened", "lines start"}));
         QCOMPARE(rig.sensor->mode(), sim::Mode::Operating);
@@ -165,7 +176,7 @@ private slots:
     {
         SensorRig rig({.adapter = false});
         QCOMPARE(rig.session.connect(), ConnectResult::NoAdapter);
-        QVERIFY(!rig.session.disconnect());
+        QCOMPARE(rig.session.disconnect(), DisconnectResult::NoAdapter);
         QCOMPARE(rig.observer.events, (QStringList{"adapter not opened", "adapter not opened"}));
         QVERIFY(rig.backend->wire().empty());
         QVERIFY(rig.waits().isEmpty());
