@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/app/ExitStatus.h"
+#include "cli/app/Interrupt.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Console.h"
 #include "cli/output/Output.h"
@@ -12,6 +13,7 @@
 #include "cli/output/UpdateProgress.h"
 #include "core/link/Ft.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
@@ -65,7 +67,26 @@ std::vector<Adapter> chosenAdapters(const Invocation& inv, const std::vector<Ada
     return chosen;
 }
 
+// Reads the sensor before a command changes it: the record shows what it held, and a sensor that
+// does not answer is not written. False when the command must not go on.
+bool readBeforeChange(SensorJob& job)
+{
+    if (!job.carryOn(QStringLiteral("the sensor was read")))
+        return false;
+    const ReadAllResult before = job.session->readAll(false);
+    job.recorder->sensorRead(before);
+    const Outcome read = readOutcome(before);
+    if (read.ok())
+        return true;
+    job.report.take(read.status == Outcome::Status::Stopped
+                        ? read
+                        : Outcome::failed(read.reason + QStringLiteral(" before the change: nothing was sent")));
+    return false;
+}
+
 // The work on one adapter, from connecting the sensor to putting it back into operating mode.
+// Whatever happened on the way, the record gets one line for it, with the outcome the report
+// gives the exit status and the JSON.
 AdapterReport runOne(const Command& command, const Adapter& adapter, int index, int count,
                      UpdateProgress* progress, const ServiceRecord* record)
 {
@@ -83,35 +104,40 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
         return report;
     Session session;
     session.selectAdapter(adapter.portId, adapter.occurrence);
+    session.setStopCheck([] { return interrupt::stopRequested(); });
     job.session = &session;
     ServiceRecorder recorder(session, record, QStringLiteral("cli"), [&report](const QString& error) {
         report.warn(QStringLiteral("service record not written: %1").arg(error));
     });
     job.recorder = &recorder;
-    switch (session.connect()) {
-    case ConnectResult::NoAdapter:
-        report.fail(kExitFailed, QStringLiteral("The adapter could not be opened"));
+    if (const std::optional<RecordedAs> as = command.recordedAs())
+        recorder.begin(as->action, as->detail);
+
+    const ConnectResult connected = session.connect();
+    if (connected == ConnectResult::NoAdapter) {
+        report.take(connectOutcome(connected));
+        recorder.write(report.outcome());
         return report;
-    case ConnectResult::NotConnected:
-        report.fail(kExitFailed, _("NICHT verbunden !"));
-        break;
-    case ConnectResult::Connected:
-        report.say(_("Mit Gerät verbunden !"));
-        // The record shows a changing command's values before it: the sensor is read first.
-        if (record && command.changesSensor() && job.carryOn(QStringLiteral("the sensor was read")))
-            recorder.sensorRead(session.readAll(false));
-        command.run(job);
-        break;
     }
-    // Also after a failed handshake: the sensor may have come up in configuration mode. After
-    // the update mode the lines are only left as operating mode wants them at the power cycle.
-    const bool released = session.disconnect();
-    if (!released)
-        report.fail(kExitFailed, QStringLiteral("The adapter could not be opened to put the sensor back into operating mode"));
-    else if (!job.powerCycleNeeded)
+    if (connected == ConnectResult::NotConnected) {
+        report.take(connectOutcome(connected));
+    } else {
+        report.say(_("Mit Gerät verbunden !"));
+        if (!command.changesSensor() || readBeforeChange(job))
+            command.run(job);
+        // A Ctrl-C during the last exchange lets it finish; the run still counts as stopped.
+        if (interrupt::stopRequested() && !report.stopped())
+            report.stop(QStringLiteral("stopped by Ctrl-C (after the command's last exchange)"));
+    }
+    // Also after a failed handshake or a stop: the sensor may have come up in configuration mode.
+    // After the update mode the lines are only left as operating mode wants them at the power cycle.
+    const Outcome released = disconnectOutcome(session.disconnect());
+    report.take(released);
+    if (released.ok() && !job.powerCycleNeeded)
         report.say(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
     report.set(QStringLiteral("power_cycle_needed"), job.powerCycleNeeded);
     session.close();
+    recorder.write(report.outcome());
     return report;
 }
 

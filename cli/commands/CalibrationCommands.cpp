@@ -14,6 +14,7 @@
 #include "core/device/DeviceBlock.h"
 #include "core/params/SettingsFile.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -32,7 +33,7 @@ const Calibration kTeachCovered = {"covered", kTeachCoveredTexts, kLevelMin, kLe
 const Calibration kReferenceMin = {"min", kReferenceMinTexts, kReference0, kReference1};
 const Calibration kReferenceMax = {"max", kReferenceMaxTexts, kReference0, kReference1};
 
-QString outcomeName(CalibrationOutcome outcome)
+QString calibrationOutcomeName(CalibrationOutcome outcome)
 {
     switch (outcome) {
     case CalibrationOutcome::Calibrated:
@@ -54,47 +55,37 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
     report.say(_(c.texts.progress));
     const CalibrationResult result = job.session->calibrate(c.texts.selector, false);
     job.recorder->calibration(c.texts.selector, result);
-    if (!result.adapter) {
-        failNoAnswer(report);
-        return;
-    }
-    const CalibrationReply& reply = result.reply;
-    QJsonObject run{{QStringLiteral("command"), QLatin1String(c.word)},
-                    {QStringLiteral("selector"), int(c.texts.selector)},
-                    {QStringLiteral("outcome"), outcomeName(reply.outcome)},
-                    {QStringLiteral("value"), int(reply.value)}};
-    runs.append(run);
-    switch (reply.outcome) {
-    case CalibrationOutcome::Calibrated:
-        report.say(format(_("Abgleich OK -> %d"), int(reply.value)));
-        break;
-    case CalibrationOutcome::DifferenceTooSmall:
-        report.fail(kExitFailed, format(_(c.texts.statusOne), int(reply.value)));
-        return;
-    case CalibrationOutcome::TransferError:
-        report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
-        return;
-    case CalibrationOutcome::Other:
-        report.fail(kExitFailed, QStringLiteral("The sensor answered the calibration with a status this tool does not know"));
-        return;
+    if (result.adapter) {
+        const CalibrationReply& reply = result.reply;
+        runs.append(QJsonObject{{QStringLiteral("command"), QLatin1String(c.word)},
+                                {QStringLiteral("selector"), int(c.texts.selector)},
+                                {QStringLiteral("outcome"), calibrationOutcomeName(reply.outcome)},
+                                {QStringLiteral("value"), int(reply.value)}});
+        if (reply.outcome == CalibrationOutcome::Calibrated)
+            report.say(format(_("Abgleich OK -> %d"), int(reply.value)));
+        else if (reply.outcome == CalibrationOutcome::DifferenceTooSmall)
+            report.say(format(_(c.texts.statusOne), int(reply.value)));
     }
     // A good calibration ends with the sensor's new values.
-    if (!result.refresh || !result.refresh->accepted) {
-        failNoAnswer(report);
-        return;
+    if (result.refresh && result.refresh->accepted) {
+        const DeviceDataBlock& block = result.refresh->block;
+        report.set(QStringLiteral("parameters"), parametersJson(block.data()));
+        report.say(QStringLiteral("%1 %2, %3 %4")
+                       .arg(QLatin1String(kSettingsParamKeys[c.first])).arg(block[size_t(c.first)])
+                       .arg(QLatin1String(kSettingsParamKeys[c.second])).arg(block[size_t(c.second)]));
     }
-    const DeviceDataBlock& block = result.refresh->block;
-    report.set(QStringLiteral("parameters"), parametersJson(block.data()));
-    report.say(QStringLiteral("%1 %2, %3 %4")
-                   .arg(QLatin1String(kSettingsParamKeys[c.first])).arg(block[size_t(c.first)])
-                   .arg(QLatin1String(kSettingsParamKeys[c.second])).arg(block[size_t(c.second)]));
+    report.take(calibrationOutcome(result));
 }
 
 class CalibrationCommand : public Command {
 public:
-    CalibrationCommand(QString name, std::vector<Calibration> runs) : name_(std::move(name)), runs_(std::move(runs)) {}
+    CalibrationCommand(QString name, RecordedAs recorded, std::vector<Calibration> runs)
+        : name_(std::move(name)), recorded_(std::move(recorded)), runs_(std::move(runs))
+    {
+    }
     QString name() const override { return name_; }
     bool changesSensor() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override { return recorded_; }
     void run(SensorJob& job) const override
     {
         QJsonArray runs;
@@ -109,6 +100,7 @@ public:
 
 private:
     QString name_;
+    RecordedAs recorded_;
     std::vector<Calibration> runs_;
 };
 
@@ -116,6 +108,10 @@ class TemperatureCalibrationCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("calibrate temperature"); }
     bool changesSensor() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override
+    {
+        return RecordedAs{QStringLiteral("calibrate"), QStringLiteral("temperature")};
+    }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -124,17 +120,15 @@ public:
         report.say(_("-> Referenztemperaturabgleich wird ausgeführt !"));
         const TemperatureCalibrationResult r = job.session->calibrateTemperature(QDate::currentDate(), false);
         job.recorder->temperatureCalibration(r);
-        if (!r.done) {
-            failNoAnswer(report);
-            return;
+        if (r.done) {
+            report.set(QStringLiteral("offset"), int(r.offset));
+            report.set(QStringLiteral("offset_matches"), r.offsetMatches);
+            report.set(QStringLiteral("date_written"), bool(r.dateWritten));
+            report.set(QStringLiteral("date_unreadable"), r.dateUnreadable);
+            report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
         }
-        report.set(QStringLiteral("offset"), int(r.offset));
-        report.set(QStringLiteral("offset_matches"), r.offsetMatches);
         if (r.offsetMatches)
             report.say(_("Abgleich OK"));
-        else
-            report.fail(kExitFailed, _("FEHLER beim Abgleich !"));
-        report.set(QStringLiteral("date_written"), bool(r.dateWritten));
         if (r.dateWritten) {
             report.say(_("Datum geschrieben...") + QLatin1Char(' ') + dateLabelText(*r.dateWritten));
             report.set(QStringLiteral("calibration_date"), dateLabelText(*r.dateWritten));
@@ -142,9 +136,10 @@ public:
             const CalibrationDate& d = *r.dateRead;
             report.say(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
             report.set(QStringLiteral("calibration_date"), dateLabelText(d));
-        } else {
-            report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
+        } else if (r.dateUnreadable) {
+            report.say(QStringLiteral("The calibration date could not be read: it was neither shown nor written"));
         }
+        report.take(temperatureCalibrationOutcome(r));
     }
 };
 
@@ -152,15 +147,15 @@ class StoreReferenceCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("store-reference"); }
     bool changesSensor() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("store-reference"), {}}; }
     void run(SensorJob& job) const override
     {
         if (!job.carryOn(QStringLiteral("the reference curve was stored")))
             return;
         job.report.say(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
         const bool adapter = job.session->storeReferenceCurve();
-        job.recorder->storeReference(adapter);
-        if (!adapter)
-            failNoAnswer(job.report);
+        job.recorder->storeReference();
+        job.report.take(storeReferenceOutcome(adapter));
     }
 };
 
@@ -172,9 +167,12 @@ std::unique_ptr<Command> makeTeachCommand(const QStringList& args, QString& erro
     if (!argumentCount(args, 1, synopsis, error))
         return nullptr;
     if (args[0] == QLatin1String("open"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach open"), std::vector<Calibration>{kTeachOpen});
+        return std::make_unique<CalibrationCommand>(QStringLiteral("teach open"), RecordedAs{QStringLiteral("teach"), QStringLiteral("open")},
+                                                    std::vector<Calibration>{kTeachOpen});
     if (args[0] == QLatin1String("covered"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach covered"), std::vector<Calibration>{kTeachCovered});
+        return std::make_unique<CalibrationCommand>(QStringLiteral("teach covered"),
+                                                    RecordedAs{QStringLiteral("teach"), QStringLiteral("covered")},
+                                                    std::vector<Calibration>{kTeachCovered});
     error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
     return nullptr;
 }
@@ -186,12 +184,13 @@ std::unique_ptr<Command> makeCalibrateCommand(const QStringList& args, QString& 
         return nullptr;
     const QString& what = args[0];
     const QString name = QStringLiteral("calibrate ") + what;
+    const RecordedAs recorded{QStringLiteral("calibrate"), what};
     if (what == QLatin1String("min"))
-        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMin});
+        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin});
     if (what == QLatin1String("max"))
-        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMax});
+        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMax});
     if (what == QLatin1String("both"))
-        return std::make_unique<CalibrationCommand>(name, std::vector<Calibration>{kReferenceMin, kReferenceMax});
+        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin, kReferenceMax});
     if (what == QLatin1String("temperature"))
         return std::make_unique<TemperatureCalibrationCommand>();
     error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);

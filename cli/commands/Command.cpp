@@ -12,7 +12,7 @@ bool SensorJob::carryOn(const QString& next) const
 {
     if (!interrupt::stopRequested())
         return true;
-    report.fail(kExitFailed, QStringLiteral("Stopped by Ctrl-C before %1").arg(next));
+    report.stop(QStringLiteral("stopped by Ctrl-C before %1").arg(next));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class AdapterReport;
 class ServiceRecorder;
@@ -26,6 +27,12 @@ struct SensorJob {
     bool carryOn(const QString& next) const;
 };
 
+// How the service record names a command: its action and detail ("teach", "open").
+struct RecordedAs {
+    QString action;
+    QString detail;
+};
+
 class Command {
 public:
     virtual ~Command() = default;
@@ -34,6 +41,8 @@ public:
     virtual bool changesSensor() const { return false; }
     virtual bool needsSensor() const { return true; }
     virtual bool showsProgress() const { return false; }
+    // The line it leaves in the service record; none for the commands that only look.
+    virtual std::optional<RecordedAs> recordedAs() const { return std::nullopt; }
     // Runs once before any adapter is listed. A text tells why the command cannot run: a file
     // cannot be read or written, or is not valid.
     virtual QString prepare() { return {}; }

@@ -8,6 +8,7 @@
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 
 namespace {
@@ -32,7 +33,7 @@ public:
         const std::optional<uint8_t> value = job.session->eepromRead(uint8_t(address_));
         if (!value) {
             job.report.set(QStringLiteral("value"), QJsonValue::Null);
-            failNoAnswer(job.report);
+            job.report.fail(kExitFailed, QStringLiteral("no valid answer to the read of the byte"));
             return;
         }
         job.report.set(QStringLiteral("value"), int(*value));
@@ -52,7 +53,7 @@ public:
             return;
         const auto dump = job.session->eepromDump();
         if (!dump) {
-            failNoAnswer(job.report);
+            job.report.fail(kExitFailed, QStringLiteral("no valid answer to the EEPROM dump"));
             return;
         }
         QJsonArray bytes;
@@ -74,6 +75,7 @@ public:
     EepromWriteCommand(int address, int value) : address_(address), value_(value) {}
     QString name() const override { return QStringLiteral("eeprom write"); }
     bool changesSensor() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("eeprom-write"), {}}; }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -87,14 +89,9 @@ public:
         theClock().sleepMs(kEepromWriteGapMs);
         const std::optional<uint8_t> back = job.session->eepromRead(uint8_t(address_));
         report.set(QStringLiteral("read_back"), back ? QJsonValue(int(*back)) : QJsonValue::Null);
-        if (!back) {
-            failNoAnswer(report);
-            return;
-        }
-        report.say(byteLine(address_, *back));
-        if (*back != value_)
-            report.fail(kExitFailed, QString::asprintf("The byte at %d reads back as 0x%02X, not 0x%02X", address_,
-                                                       unsigned(*back), unsigned(value_)));
+        if (back)
+            report.say(byteLine(address_, *back));
+        report.take(eepromWriteReadBackOutcome(uint8_t(address_), uint8_t(value_), back));
     }
 
 private:

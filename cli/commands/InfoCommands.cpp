@@ -9,6 +9,7 @@
 #include "core/device/CalibrationDate.h"
 #include "core/device/CalibrationTexts.h"
 #include "core/device/Versions.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -24,17 +25,9 @@ public:
         if (!job.carryOn(QStringLiteral("the version was read")))
             return;
         const VersionResult v = job.session->readVersion();
-        switch (v.status) {
-        case VersionResult::Status::Ok:
-            break;
-        case VersionResult::Status::BadCheck:
-            report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+        report.take(versionOutcome(v));
+        if (v.status != VersionResult::Status::Ok)
             return;
-        case VersionResult::Status::NoAdapter:
-        case VersionResult::Status::NoAnswer:
-            failNoAnswer(report);
-            return;
-        }
         report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
         report.set(QStringLiteral("compatible"), managerCompatible(v.managerVersion));
         report.say(format(_("Gerät V%d.%d"), v.firmware / 10, v.firmware % 10));
@@ -60,6 +53,11 @@ public:
         if (!job.carryOn(QStringLiteral("the device information was read")))
             return;
         const DeviceInfo info = job.session->readDeviceInfo();
+        if (info.stopped) {
+            // Half a list would read like a sensor that does not answer.
+            report.stop(QStringLiteral("stopped by Ctrl-C before the device information was read whole"));
+            return;
+        }
         const CalibrationDate& d = info.date;
         if (dateMissing(d)) {
             report.say(_("Nicht Temperaturkalibriert!"));

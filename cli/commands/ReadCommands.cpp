@@ -11,23 +11,22 @@
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
 namespace {
 
 // The read-all of the window's Read button (compensated values); the block when it was accepted.
-std::optional<DeviceDataBlock> readSensor(SensorJob& job, const QString& detail = {})
+std::optional<DeviceDataBlock> readSensor(SensorJob& job)
 {
     if (!job.carryOn(QStringLiteral("reading the sensor")))
         return std::nullopt;
     const ReadAllResult result = job.session->readAll(false);
-    job.recorder->read(result, detail);
-    if (!result.accepted) {
-        failNoAnswer(job.report);
-        job.report.fail(kExitFailed, _("Möglicherweise falsche Version"));
+    job.recorder->read(result);
+    job.report.take(readOutcome(result));
+    if (!result.accepted)
         return std::nullopt;
-    }
     describeBlock(result.block, job.report);
     return result.block;
 }
@@ -35,6 +34,7 @@ std::optional<DeviceDataBlock> readSensor(SensorJob& job, const QString& detail 
 class ReadCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("read"); }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), {}}; }
     void run(SensorJob& job) const override { readSensor(job); }
 };
 
@@ -42,6 +42,7 @@ class SaveCommand : public Command {
 public:
     explicit SaveCommand(QString path) : path_(std::move(path)) {}
     QString name() const override { return QStringLiteral("save"); }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), QStringLiteral("save")}; }
     QString prepare() override
     {
         QString error;
@@ -49,7 +50,7 @@ public:
     }
     void run(SensorJob& job) const override
     {
-        const std::optional<DeviceDataBlock> block = readSensor(job, QStringLiteral("save"));
+        const std::optional<DeviceDataBlock> block = readSensor(job);
         if (!block)
             return;
         const Adapter& a = job.report.adapter();
@@ -77,6 +78,7 @@ class DiffCommand : public Command {
 public:
     explicit DiffCommand(QString path) : path_(std::move(path)) {}
     QString name() const override { return QStringLiteral("diff"); }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), QStringLiteral("diff")}; }
     QString prepare() override
     {
         QString error;
@@ -85,7 +87,7 @@ public:
     }
     void run(SensorJob& job) const override
     {
-        const std::optional<DeviceDataBlock> block = readSensor(job, QStringLiteral("diff"));
+        const std::optional<DeviceDataBlock> block = readSensor(job);
         if (!block)
             return;
         // The send verification's rule: models without levels keep LevelMin, LevelMax and

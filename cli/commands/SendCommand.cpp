@@ -9,6 +9,7 @@
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 
@@ -19,6 +20,7 @@ public:
     explicit SendCommand(QString path) : path_(std::move(path)) {}
     QString name() const override { return QStringLiteral("send"); }
     bool changesSensor() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("send"), {}}; }
     QString prepare() override
     {
         QString error;
@@ -35,12 +37,8 @@ public:
         // The comparison after sending depends on the model, so the sensor names it first.
         const VersionResult v = job.session->readVersion();
         job.recorder->sensorVersion(v);
-        if (v.status == VersionResult::Status::BadCheck) {
-            report.fail(kExitFailed, _("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
-            return;
-        }
         if (v.status != VersionResult::Status::Ok) {
-            failNoAnswer(report);
+            report.fail(kExitFailed, versionOutcome(v).reason + QStringLiteral(": nothing was sent"));
             return;
         }
         report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
@@ -58,31 +56,12 @@ public:
         const SendResult result = job.session->sendSettings([&wanted] { return wanted; }, v.hardwareId, false);
         job.recorder->send(result);
         report.set(QStringLiteral("parameters"), parametersJson(wanted.data()));
-        report.set(QStringLiteral("passes"), result.passes);
-        switch (result.status) {
-        case SendResult::Status::Transmitted:
-            report.say(_("Die Einstellungen wurden übertragen!"));
-            return;
-        case SendResult::Status::ReadBackFailed:
-            report.fail(kExitFailed, _("Fehler beim Auslesen der Einstellungen!"));
-            return;
-        case SendResult::Status::NoAdapter:
-            failNoAnswer(report);
-            report.fail(kExitFailed, _("Fehler beim Übertragen der Einstellungen!"));
-            return;
-        case SendResult::Status::Mismatch: {
+        report.set(QStringLiteral("passes"), result.passesStarted);
+        if (result.status == SendResult::Status::Mismatch)
             report.set(QStringLiteral("read_back"), parametersJson(result.readBack.data()));
-            QString detail;
-            const int j = firstDifference(result.sent.data(), result.readBack.data(), v.hardwareId);
-            if (j >= 0)
-                detail = QStringLiteral(" (%1: sent %2, read back %3)")
-                             .arg(QLatin1String(kSettingsParamKeys[j]))
-                             .arg(result.sent[size_t(j)])
-                             .arg(result.readBack[size_t(j)]);
-            report.fail(kExitFailed, _("Fehler beim Übertragen der Einstellungen!") + detail);
-            return;
-        }
-        }
+        if (result.status == SendResult::Status::Transmitted)
+            report.say(_("Die Einstellungen wurden übertragen!"));
+        report.take(sendOutcome(result));
     }
 
 private:

@@ -43,11 +43,6 @@ QString compatibilityLine(uint8_t required)
     return format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"), required / 10, required % 10);
 }
 
-void failNoAnswer(AdapterReport& report)
-{
-    report.fail(kExitFailed, _("Keine oder falsche Antwort vom Gerät !!!"));
-}
-
 void describeBlock(const DeviceDataBlock& block, AdapterReport& report)
 {
     const DeviceBlock b = decodeBlock(block.data());

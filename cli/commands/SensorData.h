@@ -19,5 +19,3 @@ QJsonObject identificationJson(uint8_t firmware, uint8_t hardwareId, uint8_t req
 QString identificationLine(uint8_t firmware, uint8_t hardwareId, uint8_t required);
 // Whether the sensor's required version fits this tool, in the window's words.
 QString compatibilityLine(uint8_t required);
-// Adds the window's no-answer line to the report (status 1).
-void failNoAnswer(AdapterReport& report);

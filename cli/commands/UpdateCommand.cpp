@@ -8,6 +8,8 @@
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/record/ServiceRecorder.h"
+#include "cli/commands/FileChecks.h"
+#include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -48,19 +50,23 @@ public:
     QString name() const override { return QStringLiteral("update"); }
     bool changesSensor() const override { return true; }
     bool showsProgress() const override { return true; }
+    std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("update"), {}}; }
 
     QString prepare() override
     {
+        QString why;
+        if (!readableFile(path_, why))
+            return QStringLiteral("Cannot read the HEX file %1: %2").arg(path_, why);
         QStringList problems;
         image_ = loadHexImage(path_, [&problems](const QString& line) { problems << line.trimmed(); });
-        if (image_ && !hasApplicationData(image_->application())) {
+        if (!image_)
+            return QStringLiteral("%1 is not a valid Intel HEX file: %2").arg(path_, problems.join(QStringLiteral("; ")));
+        if (!hasApplicationData(image_->application())) {
             // Nothing to program: one block of fill bytes would erase the sensor's firmware.
-            QString text = _("Fehler: Datei %s ist kein gueltges Hex-File\n");
-            text.replace(QLatin1String("%s"), path_);
-            problems << text.trimmed();
             image_.reset();
+            return QStringLiteral("%1 holds nothing for the firmware's region (0x0000..0x19FF)").arg(path_);
         }
-        return image_ ? QString() : problems.join(QLatin1Char('\n'));
+        return {};
     }
 
     void run(SensorJob& job) const override
@@ -71,20 +77,17 @@ public:
         if (!job.carryOn(QStringLiteral("the update mode")))
             return;
         report.say(_("-> schalte Gerät in den Updatemodus !"));
-        const UpdateModeResult mode = session.enterUpdateMode();
-        UpdateAttempt attempt{mode.status, path_, std::nullopt};
-        if (mode.status != UpdateModeResult::Status::Switched)
+        UpdateAttempt attempt{session.enterUpdateMode(), path_, std::nullopt};
+        // From the moment the request went out the sensor may sit in update mode, whatever came back.
+        job.powerCycleNeeded = attempt.mode.requestSent;
+        if (attempt.mode.status != UpdateModeResult::Status::Switched) {
             job.recorder->update(attempt);
-        if (mode.status == UpdateModeResult::Status::NoAdapter) {
-            failNoAnswer(report);
-            return;
-        }
-        if (mode.status == UpdateModeResult::Status::Failed) {
-            report.fail(kExitFailed, _("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+            report.take(updateOutcome(attempt));
+            if (attempt.mode.requestSent)
+                report.say(kMayBeInUpdateMode);
             return;
         }
         report.say(_("Updatemodus eingeschaltet!"));
-        job.powerCycleNeeded = true;
         // The bootloader has not touched the firmware yet: stopping here only needs the power cycle.
         if (!job.carryOn(QStringLiteral("the programming"))) {
             job.recorder->update(attempt);
@@ -107,9 +110,13 @@ public:
         attempt.program = result;
         job.recorder->update(attempt);
         present(result, report);
+        report.take(updateOutcome(attempt));
     }
 
 private:
+    static constexpr const char* kMayBeInUpdateMode =
+        "The sensor may be in update mode: switch it off and on before it is used again.";
+
     static void present(const ProgramResult& result, AdapterReport& report)
     {
         const bool complete = result.status == ProgramResult::Status::Programmed
@@ -124,23 +131,20 @@ private:
             return;
         case ProgramResult::Status::ProgrammedWithRefusals:
             // Like the window: a block the sensor refused makes the run a failure, repeated or not.
-            report.fail(kExitFailed, _("Programmierung fehlgeschlagen!")
-                                         + QStringLiteral(" (blocks were refused and sent again)"));
+            report.say(_("Programmierung fehlgeschlagen!"));
             break;
         case ProgramResult::Status::NoConnectAnswer:
-            report.fail(kExitFailed, errorText("Ungültige oder keine Antwort beim Verbindungsaufbau"));
+            report.say(errorText("Ungültige oder keine Antwort beim Verbindungsaufbau"));
             break;
         case ProgramResult::Status::UnknownBlockAnswer:
-            report.fail(kExitFailed, errorText("Unbekannte Blockantwort")
-                                         + QStringLiteral(" (block %1 of %2)").arg(result.lastBlock + 1).arg(result.blocks));
+            report.say(errorText("Unbekannte Blockantwort"));
             break;
         case ProgramResult::Status::BlockKeptRefused:
-            report.fail(kExitFailed, errorText("Block fehlerhaft!")
-                                         + QStringLiteral(" (block %1 of %2)").arg(result.lastBlock + 1).arg(result.blocks));
+            report.say(errorText("Block fehlerhaft!"));
             break;
         case ProgramResult::Status::Stopped:
-            report.fail(kExitFailed, QStringLiteral("Update stopped by Ctrl-C after %1 of %2 blocks: the sensor has no complete firmware")
-                                         .arg(result.lastBlock).arg(result.blocks));
+            report.say(QStringLiteral("Update stopped after %1 of %2 blocks: the sensor has no complete firmware")
+                           .arg(result.lastBlock).arg(result.blocks));
             break;
         }
         report.say(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));

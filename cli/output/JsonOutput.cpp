@@ -11,9 +11,9 @@ void printJson(const std::vector<AdapterReport>& reports, const QString& error, 
         QJsonObject o = r.fields();
         o.insert(QStringLiteral("port_id"), qint64(r.adapter().portId));
         o.insert(QStringLiteral("type"), r.adapter().listed ? QJsonValue(adapterTypeName(r.adapter().type)) : QJsonValue::Null);
-        o.insert(QStringLiteral("ok"), r.ok());
-        o.insert(QStringLiteral("error"),
-                 r.errors().isEmpty() ? QJsonValue::Null : QJsonValue(r.errors().join(QStringLiteral("; "))));
+        const Outcome outcome = r.outcome();
+        o.insert(QStringLiteral("ok"), outcome.ok());
+        o.insert(QStringLiteral("error"), outcome.ok() ? QJsonValue::Null : QJsonValue(outcome.reason));
         adapters.append(o);
     }
     QJsonObject document{{QStringLiteral("adapters"), adapters},

@@ -32,3 +32,32 @@ void AdapterReport::fail(int status, const QString& error)
     if (!error.isEmpty())
         errors_ << error;
 }
+
+void AdapterReport::stop(const QString& why)
+{
+    stopped_ = true;
+    fail(1, why);
+}
+
+void AdapterReport::take(const Outcome& outcome, int status)
+{
+    switch (outcome.status) {
+    case Outcome::Status::Ok:
+        return;
+    case Outcome::Status::Stopped:
+        stop(outcome.reason);
+        return;
+    case Outcome::Status::Failed:
+    case Outcome::Status::Cancelled:
+        fail(status, outcome.reason);
+        return;
+    }
+}
+
+Outcome AdapterReport::outcome() const
+{
+    if (status_ == 0)
+        return Outcome::done();
+    const QString why = errors_.join(QStringLiteral("; "));
+    return stopped_ ? Outcome::stopped(why) : Outcome::failed(why);
+}

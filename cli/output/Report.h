@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "core/session/Outcome.h"
+
 // One adapter as listed, which a command works on.
 struct Adapter {
     uint32_t portId = 0;
@@ -40,12 +42,22 @@ public:
     void say(const QString& line) { lines_ << line; }
     // Something failed: the report keeps the highest status and every error, in order.
     void fail(int status, const QString& error);
+    // Stopped on request before the next step (exit status 1).
+    void stop(const QString& why);
+    bool stopped() const { return stopped_; }
+    // A step's outcome: nothing when it was done, else its reason as an error (a step that
+    // failed with status, one stopped as a stop).
+    void take(const Outcome& outcome, int status = 1);
+    // How the work on this adapter ended, as its exit status and its errors tell: the outcome
+    // the service record keeps.
+    Outcome outcome() const;
     void set(const QString& key, const QJsonValue& value) { fields_.insert(key, value); }
     void warn(const QString& note) { warnings_ << note; }
 
 private:
     Adapter adapter_;
     int status_ = 0;
+    bool stopped_ = false;
     QStringList lines_;
     QStringList errors_;
     QJsonObject fields_;

@@ -10,11 +10,6 @@
 
 namespace {
 
-const QString kOk = QStringLiteral("ok");
-const QString kFailed = QStringLiteral("failed");
-const QString kCancelled = QStringLiteral("cancelled");
-const QString kNoAdapter = QStringLiteral("no adapter");
-
 constexpr const char* kParameterFields[kParamCount] = {
     "frequency_on", "frequency_off", "config", "no_level_time", "reference0", "reference1",
     "level_min",    "level_max",     "offset", "cycle",         "compare_count", "qt_min",
@@ -57,23 +52,13 @@ CalibrationMeaning calibrationMeaning(uint8_t selector)
     }
 }
 
-void fail(ServiceEntry& e, const QString& reason)
+// Adds a value unless the line holds one of that name (a command of two calibrations).
+void addValue(RecordValues& values, const QString& field, int value)
 {
-    e.outcome = kFailed;
-    e.reason = reason;
-}
-
-QString programReason(const ProgramResult& r)
-{
-    switch (r.status) {
-    case ProgramResult::Status::Programmed: return {};
-    case ProgramResult::Status::ProgrammedWithRefusals: return QStringLiteral("blocks were refused and repeated");
-    case ProgramResult::Status::NoConnectAnswer: return QStringLiteral("no answer from the bootloader");
-    case ProgramResult::Status::UnknownBlockAnswer: return QStringLiteral("unknown answer to block %1").arg(r.lastBlock);
-    case ProgramResult::Status::BlockKeptRefused: return QStringLiteral("block %1 kept being refused").arg(r.lastBlock);
-    case ProgramResult::Status::Stopped: return QStringLiteral("stopped before block %1").arg(r.lastBlock);
-    }
-    return {};
+    for (const auto& v : values)
+        if (v.first == field)
+            return;
+    values.emplace_back(field, value);
 }
 
 } // namespace
@@ -108,6 +93,8 @@ void ServiceRecorder::forgetValues()
 void ServiceRecorder::sensorRead(const ReadAllResult& result)
 {
     Known& k = known();
+    if (result.stopped && !result.accepted)
+        return; // nothing was learnt
     if (!result.accepted) {
         // Something else may answer there now, or nothing.
         k = Known{k.portId, k.serial, {}, {}, {}};
@@ -125,108 +112,101 @@ void ServiceRecorder::sensorVersion(const VersionResult& result)
         known().sensor = identification(result.firmware, result.hardwareId);
 }
 
-ServiceEntry ServiceRecorder::entry(const QString& action, const QString& detail)
+void ServiceRecorder::begin(const QString& action, const QString& detail)
 {
-    Known& k = known();
-    if (k.serial.isEmpty() && record_)
-        k.serial = QString::fromStdString(FtAdapterSerial(k.portId));
     ServiceEntry e;
     e.source = source_;
-    e.portId = k.portId;
-    e.adapterSerial = k.serial;
-    e.sensor = k.sensor;
     e.action = action;
     e.detail = detail;
-    e.outcome = kOk;
-    return e;
+    pending_ = std::move(e);
 }
 
-RecordWrite ServiceRecorder::write(const ServiceEntry& entry)
+ServiceEntry& ServiceRecorder::line(const QString& action, const QString& detail)
 {
+    if (!pending_)
+        begin(action, detail);
+    return *pending_;
+}
+
+RecordWrite ServiceRecorder::write(const Outcome& outcome)
+{
+    if (!pending_)
+        return {};
+    ServiceEntry e = std::move(*pending_);
+    pending_.reset();
     if (!record_)
         return {};
-    RecordWrite result = record_->append(entry);
+    Known& k = known();
+    if (k.serial.isEmpty())
+        k.serial = QString::fromStdString(FtAdapterSerial(k.portId));
+    e.portId = k.portId;
+    e.adapterSerial = k.serial;
+    if (!e.sensor)
+        e.sensor = k.sensor;
+    e.outcome = outcomeName(outcome.status);
+    e.reason = outcome.reason;
+    RecordWrite result = record_->append(e);
     if (!result.written && onFailure_)
         onFailure_(result.error);
     return result;
 }
 
-RecordWrite ServiceRecorder::read(const ReadAllResult& result, const QString& detail)
+void ServiceRecorder::read(const ReadAllResult& result, const QString& detail)
 {
+    line(QStringLiteral("read"), detail);
     sensorRead(result);
-    ServiceEntry e = entry(QStringLiteral("read"), detail);
-    if (!result.accepted)
-        fail(e, QStringLiteral("no valid answer"));
-    return write(e);
 }
 
-RecordWrite ServiceRecorder::send(const SendResult& result)
+void ServiceRecorder::send(const SendResult& result)
 {
-    ServiceEntry e = entry(QStringLiteral("send"), {});
+    ServiceEntry& e = line(QStringLiteral("send"), {});
     if (const auto& before = known().parameters)
         e.before = parameterValues(*before);
     switch (result.status) {
     case SendResult::Status::NoAdapter:
-        fail(e, kNoAdapter);
         break;
     case SendResult::Status::ReadBackFailed:
-        fail(e, QStringLiteral("no valid answer to the read-back"));
-        forgetValues();
+    case SendResult::Status::Stopped:
+        // Some or all of the settings may have gone in: what the sensor holds is unknown.
+        if (result.passesStarted > 0)
+            forgetValues();
         break;
     case SendResult::Status::Mismatch:
-        fail(e, QStringLiteral("read-back differs from what was sent"));
-        [[fallthrough]];
     case SendResult::Status::Transmitted:
         e.after = parameterValues(result.readBack);
         known().parameters = result.readBack;
         break;
     }
-    return write(e);
 }
 
-RecordWrite ServiceRecorder::calibration(uint8_t selector, const CalibrationResult& result)
+void ServiceRecorder::calibration(uint8_t selector, const CalibrationResult& result)
 {
     const CalibrationMeaning meaning = calibrationMeaning(selector);
     const QString field = parameterFieldName(meaning.parameter);
     const auto index = static_cast<size_t>(meaning.parameter);
-    ServiceEntry e = entry(QLatin1String(meaning.action), QLatin1String(meaning.detail));
+    ServiceEntry& e = line(QLatin1String(meaning.action), QLatin1String(meaning.detail));
     if (const auto& before = known().parameters)
-        e.before = {{field, (*before)[index]}};
-    if (!result.adapter) {
-        fail(e, kNoAdapter);
-        return write(e);
-    }
-    switch (result.reply.outcome) {
-    case CalibrationOutcome::TransferError:
-        fail(e, QStringLiteral("transfer error"));
-        break;
-    case CalibrationOutcome::DifferenceTooSmall:
-        fail(e, QStringLiteral("difference too small: %1").arg(result.reply.value));
-        break;
-    case CalibrationOutcome::Other:
-        fail(e, QStringLiteral("unexpected status, value %1").arg(result.reply.value));
-        break;
-    case CalibrationOutcome::Calibrated:
+        addValue(e.before, field, (*before)[index]);
+    if (result.adapter && result.reply.outcome == CalibrationOutcome::Calibrated) {
         if (result.refresh) {
             sensorRead(*result.refresh);
             if (result.refresh->accepted)
-                e.after = {{field, result.refresh->block[index]}};
+                addValue(e.after, field, result.refresh->block[index]);
+        } else {
+            // Calibrated, not read: the sensor holds a new value nobody has seen.
+            forgetValues();
         }
-        break;
     }
-    return write(e);
 }
 
-RecordWrite ServiceRecorder::temperatureCalibration(const TemperatureCalibrationResult& result)
+void ServiceRecorder::temperatureCalibration(const TemperatureCalibrationResult& result)
 {
     const QString field = QStringLiteral("temperature_offset");
-    ServiceEntry e = entry(QStringLiteral("calibrate"), QStringLiteral("temperature"));
+    ServiceEntry& e = line(QStringLiteral("calibrate"), QStringLiteral("temperature"));
     if (const auto& before = known().temperatureOffset)
         e.before = {{field, *before}};
-    if (!result.done) {
-        fail(e, QStringLiteral("no valid answer"));
-        return write(e);
-    }
+    if (!result.done)
+        return;
     e.after = {{field, result.offset}};
     if (const auto& d = result.dateWritten)
         e.after.emplace_back(QStringLiteral("calibration_date"),
@@ -234,26 +214,17 @@ RecordWrite ServiceRecorder::temperatureCalibration(const TemperatureCalibration
                                  .arg(2000 + d->year)
                                  .arg(d->month, 2, 10, QLatin1Char('0'))
                                  .arg(d->day, 2, 10, QLatin1Char('0')));
-    if (result.offsetMatches) {
+    if (result.offsetMatches)
         known().temperatureOffset = result.offset;
-    } else {
-        fail(e, QStringLiteral("offset read back differs"));
+    else
         known().temperatureOffset.reset();
-    }
-    return write(e);
 }
 
-RecordWrite ServiceRecorder::storeReference(bool adapter)
-{
-    ServiceEntry e = entry(QStringLiteral("store-reference"), {});
-    if (!adapter)
-        fail(e, kNoAdapter);
-    return write(e);
-}
+void ServiceRecorder::storeReference() { line(QStringLiteral("store-reference"), {}); }
 
-RecordWrite ServiceRecorder::eepromWrite(uint8_t address, uint8_t value, bool adapter)
+void ServiceRecorder::eepromWrite(uint8_t address, uint8_t value, bool written)
 {
-    ServiceEntry e = entry(QStringLiteral("eeprom-write"), {});
+    ServiceEntry& e = line(QStringLiteral("eeprom-write"), {});
     const Known& k = known();
     std::optional<int> before;
     if (address < kParamCount && k.parameters)
@@ -265,38 +236,25 @@ RecordWrite ServiceRecorder::eepromWrite(uint8_t address, uint8_t value, bool ad
     if (before)
         e.before = {{QStringLiteral("address"), address}, {QStringLiteral("value"), *before}};
     e.after = {{QStringLiteral("address"), address}, {QStringLiteral("value"), value}};
-    if (adapter)
+    if (written)
         forgetValues(); // the sensor confirms no write: what it holds now is known after the next read
-    else
-        fail(e, kNoAdapter);
-    return write(e);
 }
 
-RecordWrite ServiceRecorder::update(const UpdateAttempt& attempt)
+void ServiceRecorder::update(const UpdateAttempt& attempt)
 {
-    ServiceEntry e = entry(QStringLiteral("update"), {});
+    ServiceEntry& e = line(QStringLiteral("update"), {});
     if (const auto& sensor = known().sensor)
         e.before = {{QStringLiteral("firmware"), sensor->firmware}};
+    e.after.clear();
     if (!attempt.file.isEmpty())
         e.after = {{QStringLiteral("file"), attempt.file}};
-    if (attempt.mode == UpdateModeResult::Status::NoAdapter) {
-        fail(e, kNoAdapter);
-    } else if (attempt.mode == UpdateModeResult::Status::Failed) {
-        fail(e, QStringLiteral("the sensor did not switch to update mode"));
-    } else if (attempt.file.isEmpty()) {
-        e.outcome = kCancelled;
-        e.reason = QStringLiteral("no file chosen, the sensor stays in update mode");
-    } else if (!attempt.program) {
-        fail(e, QStringLiteral("not a usable HEX file"));
-    } else {
+    if (attempt.program)
         e.after.emplace_back(QStringLiteral("blocks"), attempt.program->blocks);
-        if (attempt.program->status != ProgramResult::Status::Programmed)
-            fail(e, programReason(*attempt.program));
-    }
-    if (attempt.mode == UpdateModeResult::Status::Switched) {
+    if (attempt.mode.requestSent) {
         // The sensor sits in its bootloader or runs other firmware now: a read tells what it is.
         Known& k = known();
+        if (!e.sensor)
+            e.sensor = k.sensor;
         k = Known{k.portId, k.serial, {}, {}, {}};
     }
-    return write(e);
 }

@@ -5,7 +5,7 @@
 // before it next to the values after it. Both front ends record through it: the lines look alike
 // whichever of them ran the command.
 //
-// Per command:
+// Per command (values are added where the command's results give them):
 // - read: the identification from the block; no values.
 // - send: all twelve parameters before (as last read) and after (as read back).
 // - teach / calibrate min|max: the one parameter the command sets, before and after (from the
@@ -22,16 +22,10 @@
 #include <optional>
 
 #include "core/record/ServiceRecord.h"
+#include "core/session/Outcome.h"
 #include "core/session/SessionTypes.h"
 
 class Session;
-
-// How a firmware update went, step by step as far as it got.
-struct UpdateAttempt {
-    UpdateModeResult::Status mode = UpdateModeResult::Status::NoAdapter;
-    QString file;                          // the HEX file chosen; empty: none
-    std::optional<ProgramResult> program;  // empty: never programmed (no file, or not a usable one)
-};
 
 // Field names of the twelve parameters in the record ("level_max", ...).
 QString parameterFieldName(int index);
@@ -50,15 +44,22 @@ public:
     void sensorRead(const ReadAllResult& result);
     void sensorVersion(const VersionResult& result);
 
-    // The commands; each writes one line and returns how the write went (not written and no
-    // error when nothing is recorded).
-    RecordWrite read(const ReadAllResult& result, const QString& detail = {});
-    RecordWrite send(const SendResult& result);
-    RecordWrite calibration(uint8_t selector, const CalibrationResult& result);
-    RecordWrite temperatureCalibration(const TemperatureCalibrationResult& result);
-    RecordWrite storeReference(bool adapter);
-    RecordWrite eepromWrite(uint8_t address, uint8_t value, bool adapter);
-    RecordWrite update(const UpdateAttempt& attempt);
+    // A command's line: begun with its action, filled with the values its results give, and
+    // written once with the outcome the technician was told. The methods named after a command
+    // begin the line themselves when none is begun, and only add values to one that is (a
+    // command of several exchanges begins its line first). A new begin forgets a line not written.
+    void begin(const QString& action, const QString& detail = {});
+    bool begun() const { return pending_.has_value(); }
+    void read(const ReadAllResult& result, const QString& detail = {});
+    void send(const SendResult& result);
+    void calibration(uint8_t selector, const CalibrationResult& result);
+    void temperatureCalibration(const TemperatureCalibrationResult& result);
+    void storeReference();
+    void eepromWrite(uint8_t address, uint8_t value, bool written);
+    void update(const UpdateAttempt& attempt);
+    // Writes the line begun with this outcome and forgets it; how the write went (not written and
+    // no error when nothing is recorded or no line is begun).
+    RecordWrite write(const Outcome& outcome);
 
 private:
     struct Known {
@@ -71,8 +72,7 @@ private:
     // What is known of the sensor behind the session's adapter (forgotten on another adapter).
     Known& known();
     void forgetValues();
-    ServiceEntry entry(const QString& action, const QString& detail);
-    RecordWrite write(const ServiceEntry& entry);
+    ServiceEntry& line(const QString& action, const QString& detail);
 
     const Session& session_;
     const ServiceRecord* record_;
@@ -80,4 +80,5 @@ private:
     FailureReport onFailure_;
     Known known_;
     bool started_ = false;
+    std::optional<ServiceEntry> pending_;
 };

@@ -75,7 +75,7 @@ private slots:
             QCOMPARE(a.value("ok").toBool(), i != 1);
         }
         QCOMPARE(adapters[3].toObject().value("identification").toObject().value("model").toString(), modelName(9));
-        QCOMPARE(adapters[1].toObject().value("error").toString(), QString("no connection!"));
+        QCOMPARE(adapters[1].toObject().value("error").toString(), QString("no connection: no or a wrong answer to the handshake"));
         // Each sensor was read once: the two with the same port ID are two sensors.
         QCOMPARE(beds[0].readAlls(), 1);
         QCOMPARE(beds[1].readAlls(), 0);

@@ -247,7 +247,7 @@ private slots:
         QVERIFY(cli.waitForFinished(10000));
         QCOMPARE(cli.exitCode(), 1);
         const QString err = QString::fromUtf8(cli.readAllStandardError());
-        QVERIFY2(err.contains("Stopped by Ctrl-C before reading the sensor"), qPrintable(err));
+        QVERIFY2(err.contains("stopped by Ctrl-C before reading the sensor"), qPrintable(err));
         const QStringList trace = sim.trace();
         QVERIFY(trace.contains("write EE F9 E7")); // the connect ran to its end
         QVERIFY(!trace.contains("write 01 FE FF"));

@@ -9,6 +9,7 @@
 #include "window/device/CalibrationCommands.h"
 #include "window/device/ExchangeGuard.h"
 #include "core/device/Frame.h"
+#include "core/session/Outcomes.h"
 #include "ui_Formmain.h"
 
 void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
@@ -21,6 +22,7 @@ void TForm1::runCalibration(const CalibrationKind& kind, QWidget* button)
     const CalibrationResult result = session_.calibrate(kind.texts.selector, ui->cbOriginal->isChecked());
     calibrating_ = nullptr;
     recorder_.calibration(kind.texts.selector, result);
+    recorder_.write(calibrationOutcome(result));
     if (!result.adapter)
         logNoAnswer();
     if (kind.quietAtEnd)

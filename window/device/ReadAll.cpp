@@ -15,12 +15,14 @@
 #include "core/text/Catalogue.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/ParamLogic.h"
+#include "core/session/Outcomes.h"
 #include "ui_Formmain.h"
 
 bool TForm1::bbReadClick()
 {
     const ReadAllResult result = readDevice();
     recorder_.read(result);
+    recorder_.write(readOutcome(result));
     return result.accepted;
 }
 

@@ -13,6 +13,7 @@
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
 #include "core/params/ParamLogic.h"
+#include "core/session/Outcomes.h"
 #include "window/params/UpDown.h"
 #include "ui_Formmain.h"
 
@@ -43,6 +44,7 @@ void TForm1::bbSendClick()
         },
         data_.rememberedHwId, ui->cbOriginal->isChecked());
     recorder_.send(result);
+    recorder_.write(sendOutcome(result));
 
     switch (result.status) {
     case SendResult::Status::NoAdapter:
@@ -54,6 +56,7 @@ void TForm1::bbSendClick()
         log(_("Fehler beim Auslesen der Einstellungen!"));
         break;
     case SendResult::Status::Mismatch:
+    case SendResult::Status::Stopped: // the window asks no stop
         log(_("Fehler beim Übertragen der Einstellungen!"));
         break;
     case SendResult::Status::Transmitted:

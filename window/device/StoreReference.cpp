@@ -3,6 +3,7 @@
 
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
+#include "core/session/Outcomes.h"
 #include "window/device/ExchangeGuard.h"
 #include "ui_Formmain.h"
 
@@ -13,7 +14,8 @@ void TForm1::bStoreRefClick()
     ExchangeGuard busy(this, ui->bStoreRef);
     log(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
     const bool stored = session_.storeReferenceCurve();
-    recorder_.storeReference(stored);
+    recorder_.storeReference();
+    recorder_.write(storeReferenceOutcome(stored));
     if (!stored)
         logNoAnswer();
 }

@@ -10,6 +10,7 @@
 #include "core/text/Catalogue.h"
 #include "core/device/CalibrationDate.h"
 #include "core/device/CalibrationTexts.h"
+#include "core/session/Outcomes.h"
 #include "window/device/ExchangeGuard.h"
 #include "ui_Formmain.h"
 
@@ -22,6 +23,7 @@ void TForm1::bbTempAbgleichClick()
     const TemperatureCalibrationResult result =
         session_.calibrateTemperature(services().today(), ui->cbOriginal->isChecked());
     recorder_.temperatureCalibration(result);
+    recorder_.write(temperatureCalibrationOutcome(result));
     if (result.done)
         log(_("Abgleich OK"));
 }

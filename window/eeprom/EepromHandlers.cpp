@@ -7,6 +7,7 @@
 #include "core/text/Catalogue.h"
 #include "window/eeprom/Unit2.h"
 #include "core/record/ServiceRecorder.h"
+#include "core/session/Outcomes.h"
 #include "core/session/EepromAccess.h"
 #include "window/params/UpDown.h"
 #include "ui_Unit2.h"
@@ -36,11 +37,13 @@ void TForm2::bWriteClick()
     const auto address = static_cast<uint8_t>(positionOf(ui->udAdress));
     if (!eeprom_.ensureOpen()) {
         recorder_.eepromWrite(address, value, false);
+        recorder_.write(eepromWriteOutcome(false));
         return;
     }
     ui->bWrite->setEnabled(false);
     eeprom_.eepromWrite(address, value);
     recorder_.eepromWrite(address, value, true);
+    recorder_.write(eepromWriteOutcome(true));
     ui->bWrite->setEnabled(true);
 }
 

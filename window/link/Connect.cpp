@@ -7,6 +7,9 @@
 #include "window/app/ControlGroups.h"
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
+#include "core/device/Frame.h"
+#include "core/session/Outcomes.h"
+#include "window/app/Services.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbConnectClick()
@@ -14,21 +17,34 @@ void TForm1::bbConnectClick()
     const ConnectResult result = session_.connect();
     if (result == ConnectResult::NoAdapter)
         return; // the red port box tells
+    recorder_.begin(QStringLiteral("read"), QStringLiteral("connect"));
     if (result == ConnectResult::NotConnected) {
         log(_("NICHT verbunden !"));
+        recorder_.write(connectOutcome(result));
         return;
     }
     log(_("Mit Gerät verbunden !"));
     controls::setEnabled(this, controls::kConnected, true);
     // The window shows the sensor's data at once, without the "read" message.
     data_.quiet = true;
-    recorder_.read(readDevice(), QStringLiteral("connect"));
+    const ReadAllResult read = readDevice();
+    recorder_.read(read);
+    recorder_.write(readOutcome(read));
 }
 
 void TForm1::bbDisconnectClick()
 {
-    if (!session_.disconnect())
+    const DisconnectResult result = session_.disconnect();
+    if (result == DisconnectResult::NoAdapter)
         return;
+    if (result == DisconnectResult::LinesFailed) {
+        // The sensor may still be in configuration mode: the buttons stay as they are.
+        log(QString::fromLatin1(kSeparator71));
+        log(QStringLiteral("The sensor could not be put back into operating mode: the adapter failed to switch its lines!"));
+        services().beep(kBeepExclamation);
+        setEnabled(true);
+        return;
+    }
     resetBackground(ui->gbDongle);
     log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
     controls::setEnabled(this, controls::kDisconnected, false);

@@ -12,6 +12,7 @@
 #include "core/text/Catalogue.h"
 #include "core/update/BlockFrame.h"
 #include "core/update/HexLoad.h"
+#include "core/session/Outcomes.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbUpdateClick()
@@ -31,11 +32,14 @@ void TForm1::bbUpdateClick()
         setEnabled(true);
     });
     UpdateAttempt attempt;
-    const auto record = qScopeGuard([this, &attempt] { recorder_.update(attempt); });
+    const auto record = qScopeGuard([this, &attempt] {
+        recorder_.update(attempt);
+        recorder_.write(updateOutcome(attempt));
+    });
 
     log(_("-> schalte Gerät in den Updatemodus !"));
     const UpdateModeResult mode = session_.enterUpdateMode();
-    attempt.mode = mode.status;
+    attempt.mode = mode;
     if (mode.status == UpdateModeResult::Status::NoAdapter)
         return;
     if (mode.status == UpdateModeResult::Status::Failed) {

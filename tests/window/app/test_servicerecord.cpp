@@ -34,6 +34,8 @@ enum class Command {
     Read,
     ReadNoAnswer,
     Connect,
+    ConnectNoAnswer,
+    CalibrateMinNoRefresh,
     Send,
     TeachOpen,
     TeachCoveredTooSmall,
@@ -72,6 +74,16 @@ void run(Bench& bench, Command command, const QString& hexFile)
         break;
     case Command::Connect:
         click(bench, "bbConnect");
+        break;
+    case Command::ConnectNoAnswer:
+        bench.sensor->setFault(sim::Fault::NoAnswer);
+        click(bench, "bbConnect");
+        break;
+    case Command::CalibrateMinNoRefresh:
+        // Calibrated, but the read that shows the new value gets no valid block.
+        bench.sensor->setCalibrationResult(0, 30, 0);
+        bench.sensor->setFault(sim::Fault::BadBlockChecksum);
+        click(bench, "bbLevel0");
         break;
     case Command::Send:
         bench.w<UpDown>("udOffset")->setPosition(12);
@@ -149,10 +161,20 @@ private slots:
                               << QStringList{"Device data are read correctly!"};
         QTest::newRow("Read without an answer")
             << int(Command::ReadNoAnswer)
-            << with(line("read", nullptr, "failed", false), "reason", "no valid answer")
+            << with(line("read", nullptr, "failed", false), "reason", "no valid answer to the read (3 attempts)")
             << QStringList{"No or wrong answer of the device!!!"};
         QTest::newRow("Connect reads") << int(Command::Connect) << line("read", "connect", "ok")
                                        << QStringList{"Connected with equipment!"};
+        // The technician saw "no connection!": the attempt reached the adapter and is recorded.
+        QTest::newRow("Connect without an answer")
+            << int(Command::ConnectNoAnswer)
+            << with(line("read", "connect", "failed"), "reason", "no connection: no or a wrong answer to the handshake")
+            << QStringList{"no connection!"};
+        QTest::newRow("Calibrated, then no valid read")
+            << int(Command::CalibrateMinNoRefresh)
+            << with(with(line("calibrate", "min", "failed", false), "before", QJsonObject{{"reference0", 20}}), "reason",
+                    "calibrated (30), but no valid answer to the read afterwards")
+            << QStringList{"Alignment OK -> 30", "No or wrong answer of the device!!!"};
         QTest::newRow("Send") << int(Command::Send)
                               << with(with(line("send", nullptr, "ok"), "before", parameters()), "after", parameters(12))
                               << QStringList{"The settings were transmitted!"};
@@ -164,7 +186,7 @@ private slots:
         QTest::newRow("Teach, fork covered, difference too small")
             << int(Command::TeachCoveredTooSmall)
             << with(with(line("teach", "covered", "failed"), "before", QJsonObject{{"level_min", 90}}), "reason",
-                    "difference too small: 5")
+                    "refused by the sensor: difference too small (5)")
             << QStringList{"ERROR: Difference too small -> 5"};
         QTest::newRow("Calibrate the lower reference")
             << int(Command::CalibrateMin)
@@ -174,7 +196,7 @@ private slots:
         QTest::newRow("Calibrate the upper reference, transfer error")
             << int(Command::CalibrateMaxTransferError)
             << with(with(line("calibrate", "max", "failed"), "before", QJsonObject{{"reference1", 200}}), "reason",
-                    "transfer error")
+                    "no or a wrong reply to the calibration")
             << QStringList{"ERROR IN THE DATA TRANSFER!!!"};
         QTest::newRow("Temperature, first calibration")
             << int(Command::Temperature)

@@ -145,6 +145,27 @@ private slots:
         QVERIFY(bench.form().isEnabled());
     }
 
+    void disconnectThatCannotSwitchTheLinesSaysSo()
+    {
+        // The adapter goes away after the sensor was connected: it stays in configuration mode,
+        // and the window must not claim otherwise.
+        Bench bench;
+        bench.start();
+        bench.selectAdapter();
+        bench.form().bbConnectClick();
+        setBackground(bench.widget("gbDongle"), winColour(kColourLime));
+        bench.backend->setUnplugged(true);
+        bench.form().bbDisconnectClick();
+        QCOMPARE(bench.sensor->mode(), sim::Mode::Configuration);
+        QCOMPARE(bench.log().mid(bench.log().size() - 2),
+                 (QStringList{QString(71, '-'), "The sensor could not be put back into operating mode: the adapter failed to switch its lines!"}));
+        QVERIFY(!bench.log().contains("Connection separately, equipment in the operating mode!"));
+        QCOMPARE(bench.services.beeps, (std::vector<unsigned>{kBeepExclamation}));
+        QCOMPARE(backgroundOf(bench.widget("gbDongle")), winColour(kColourLime));
+        QVERIFY(bench.widget("bbRead")->isEnabled());
+        QVERIFY(bench.form().isEnabled());
+    }
+
     void connectWithoutAdapterStopsSilentlyAndColoursThePortBoxRed()
     {
         Bench bench({.withAdapter = false, .configurationMode = true, .show = false});
