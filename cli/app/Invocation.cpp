@@ -1,6 +1,7 @@
 #include "cli/app/Invocation.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include "core/ProgramInfo.h"
 
@@ -79,6 +80,17 @@ bool addEndpoint(Invocation& o, const QString& text)
     return true;
 }
 
+// Marks an argument that only looks like an option.
+const QChar kDisguise(0x01);
+
+QStringList undisguised(QStringList values)
+{
+    for (QString& v : values)
+        if (v.startsWith(kDisguise))
+            v.remove(0, 1);
+    return values;
+}
+
 } // namespace
 
 QString usageText() { return kUsage; }
@@ -88,7 +100,14 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
     QCommandLineParser parser;
     describe(parser);
     Invocation o;
-    const bool parsed = parser.parse(args);
+    // "-1" is a number given to a command (which then says what it takes), not an option: it
+    // passes the parser in disguise and is given back among the arguments.
+    static const QRegularExpression negativeNumber(QStringLiteral("^-[0-9]"));
+    QStringList disguised = args;
+    for (qsizetype i = 1; i < disguised.size(); ++i)
+        if (negativeNumber.match(disguised[i]).hasMatch())
+            disguised[i].prepend(kDisguise);
+    const bool parsed = parser.parse(disguised);
     // Known even when the rest is wrong: a script that asked for JSON gets its document.
     o.json = parser.isSet(QStringLiteral("json"));
     if (!parsed)
@@ -109,7 +128,7 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
     o.yes = parser.isSet(QStringLiteral("yes"));
     o.noRecord = parser.isSet(QStringLiteral("no-record"));
 
-    QStringList endpoints = parser.values(QStringLiteral("sensor-endpoint"));
+    QStringList endpoints = undisguised(parser.values(QStringLiteral("sensor-endpoint")));
     const QString fromEnvironment = env.value(QStringLiteral("TARVO_SENSOR_ENDPOINT"));
     if (!fromEnvironment.isEmpty())
         endpoints << fromEnvironment;
@@ -117,7 +136,7 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
         if (!addEndpoint(o, e))
             return usageError(o, QStringLiteral("Bad sensor endpoint \"%1\": expected HOST:PORT").arg(e));
 
-    for (const QString& text : parser.values(QStringLiteral("port-id"))) {
+    for (const QString& text : undisguised(parser.values(QStringLiteral("port-id")))) {
         bool ok = false;
         const qulonglong id = text.toULongLong(&ok, 10);
         if (!ok || id > 0xFFFFFFFFull || text.startsWith(QLatin1Char('+')))
@@ -127,7 +146,7 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
     if (o.all && !o.portIds.empty())
         return usageError(o, QStringLiteral("--all and --port-id do not go together"));
 
-    QStringList positional = parser.positionalArguments();
+    QStringList positional = undisguised(parser.positionalArguments());
     if (positional.isEmpty())
         return usageError(o, QStringLiteral("No command given"));
     o.command = positional.takeFirst();

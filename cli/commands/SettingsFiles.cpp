@@ -3,32 +3,43 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "cli/commands/Arguments.h"
+#include "cli/commands/FileChecks.h"
+#include "core/device/DeviceBlock.h"
 #include "core/params/IniFile.h"
 
 std::optional<SettingsData> loadSettingsForSensor(const QString& path, QString& error)
 {
-    if (!QFileInfo(path).isFile()) {
-        error = QStringLiteral("Cannot read the settings file %1: no such file").arg(path);
+    QString why;
+    if (!readableFile(path, why)) {
+        error = QStringLiteral("Cannot read the settings file %1: %2").arg(path, why);
         return std::nullopt;
     }
     IniFile ini;
-    QString why;
     if (!ini.load(path, &why)) {
         error = QStringLiteral("Cannot read the settings file %1: %2").arg(path, why);
         return std::nullopt;
     }
+    // Every value a whole number a script meant: the window's lenient reading would take "7xyz"
+    // for 7 and "1e1" for 1, and a sensor must not be sent what nobody wrote.
     const QString section = QString::fromLatin1(kSettingsSection);
-    for (const char* key : kSettingsParamKeys) {
-        const QString name = QString::fromLatin1(key);
-        // A value that is no number reads as either default; a number reads the same with both.
-        const int value = ini.readInteger(section, name, -1);
-        if (!ini.hasKey(section, name) || value != ini.readInteger(section, name, -2) || value < 0 || value > 255) {
-            error = QStringLiteral("%1 is not a valid settings file: %2 must be a number 0..255 in [%3]")
-                        .arg(path, name, section);
+    SettingsData data = readSettings(ini);
+    for (int j = 0; j < kParamCount; ++j) {
+        const QString key = QString::fromLatin1(kSettingsParamKeys[j]);
+        if (!ini.hasKey(section, key)) {
+            error = QStringLiteral("%1 is not a valid settings file: [%2] has no %3").arg(path, section, key);
             return std::nullopt;
         }
+        const QString text = ini.readString(section, key);
+        const std::optional<int> value = parseNumberArgument(text.trimmed(), 255);
+        if (!value) {
+            error = QStringLiteral("%1:%2: %3=%4 is not a number 0..255 (decimal, or hexadecimal after 0x)")
+                        .arg(path).arg(ini.lineNumber(section, key)).arg(key, text);
+            return std::nullopt;
+        }
+        data.params[j] = uint8_t(*value);
     }
-    return readSettings(ini);
+    return data;
 }
 
 bool settingsFileWritable(const QString& path, QString& error)
@@ -39,10 +50,11 @@ bool settingsFileWritable(const QString& path, QString& error)
         return false;
     }
     if (info.exists()) {
+        // Its other sections and keys stay: it must read whole first.
         IniFile ini;
         QString why;
-        if (!info.isFile() || !ini.load(path, &why)) {
-            error = QStringLiteral("Cannot write the settings file %1: %2").arg(path, why.isEmpty() ? QStringLiteral("not a file") : why);
+        if (!readableFile(path, why) || !ini.load(path, &why)) {
+            error = QStringLiteral("Cannot write the settings file %1: %2").arg(path, why);
             return false;
         }
     }

@@ -392,6 +392,7 @@ struct IniFile::Impl {
 
     void parse(const QByteArray& bytes);
     const Line* find(QByteArrayView section, QByteArrayView key) const;
+    qsizetype findIndex(QByteArrayView section, QByteArrayView key) const;
     int findSection(QByteArrayView name) const;
     int appendSection(QByteArrayView name);
     void write(QByteArrayView section, QByteArrayView key, QByteArrayView value);
@@ -484,12 +485,15 @@ int IniFile::Impl::findSection(QByteArrayView name) const
     return -1;
 }
 
-const Line* IniFile::Impl::find(QByteArrayView section, QByteArrayView key) const
+qsizetype IniFile::Impl::findIndex(QByteArrayView section, QByteArrayView key) const
 {
     const int s = findSection(section);
-    if (s < 0)
-        return nullptr;
-    const qsizetype k = keyIndex(lines, sections[size_t(s)], key);
+    return s < 0 ? -1 : keyIndex(lines, sections[size_t(s)], key);
+}
+
+const Line* IniFile::Impl::find(QByteArrayView section, QByteArrayView key) const
+{
+    const qsizetype k = findIndex(section, key);
     return k < 0 ? nullptr : &lines[size_t(k)];
 }
 
@@ -643,6 +647,23 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
     return d->find(Utf8Name(section), Utf8Name(key)) != nullptr;
+}
+
+int IniFile::lineNumber(const QString& section, const QString& key) const
+{
+    const qsizetype k = d->findIndex(Utf8Name(section), Utf8Name(key));
+    if (k < 0)
+        return 0;
+    // Every line before it ends once, and a run of lines holds the ends between its lines.
+    int number = 1;
+    for (qsizetype i = 0; i < k; ++i) {
+        const QByteArray& text = d->lines[size_t(i)].text;
+        for (qsizetype c = 0; c < text.size(); ++c)
+            if (text[c] == '\r' || (text[c] == '\n' && (c == 0 || text[c - 1] != '\r')))
+                ++number;
+        ++number;
+    }
+    return number;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const

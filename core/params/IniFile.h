@@ -33,6 +33,8 @@ public:
     // number taken when junk follows; not a number (or out of range) gives defaultValue.
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
     bool hasKey(const QString& section, const QString& key) const;
+    // The line of the file the key's value is read from, counting from 1; 0 when it is missing.
+    int lineNumber(const QString& section, const QString& key) const;
 
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);

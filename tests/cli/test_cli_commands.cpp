@@ -255,8 +255,7 @@ private slots:
         const CliResult bad = runCli({"read"});
         QCOMPARE(bad.status, 1);
         QVERIFY(!bad.out.contains("No or wrong answer"));
-        QCOMPARE(bad.err, QString("tarvo-cli: %1: No or wrong answer of the device!!!\n"
-                                  "tarvo-cli: %1: Possibly wrong version\n").arg(kPort));
+        QCOMPARE(bad.err, QString("tarvo-cli: %1: no valid answer to the read (3 attempts)\n").arg(kPort));
     }
 
     void faultsEndWithStatusOne_data()
@@ -266,26 +265,30 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString settings = write("factory.ini", kFactorySettings);
         const QString hex = write("one-block.hex", hexImage(64));
-        QTest::newRow("silent sensor") << QStringList{"read"} << int(sim::Fault::NoAnswer) << "no connection!";
-        QTest::newRow("wrong handshake") << QStringList{"version"} << int(sim::Fault::WrongHandshake) << "no connection!";
-        QTest::newRow("short block") << QStringList{"read"} << int(sim::Fault::ShortBlock) << "No or wrong answer";
+        QTest::newRow("silent sensor") << QStringList{"read"} << int(sim::Fault::NoAnswer) << "no connection";
+        QTest::newRow("wrong handshake") << QStringList{"version"} << int(sim::Fault::WrongHandshake) << "no connection";
+        QTest::newRow("short block") << QStringList{"read"} << int(sim::Fault::ShortBlock) << "no valid answer to the read";
         QTest::newRow("bad version check") << QStringList{"version"} << int(sim::Fault::BadVersionCheck)
-                                           << "ERROR IN THE DATA TRANSFER";
+                                           << "wrong check byte in the version reply";
         QTest::newRow("send: bad version check") << QStringList{"send", settings} << int(sim::Fault::BadVersionCheck)
-                                                 << "ERROR IN THE DATA TRANSFER";
+                                                 << "wrong check byte in the version reply: nothing was sent";
         QTest::newRow("short calibration reply") << QStringList{"teach", "open"} << int(sim::Fault::ShortCalibration)
-                                                 << "ERROR IN THE DATA TRANSFER";
+                                                 << "no or a wrong reply to the calibration";
         QTest::newRow("bad calibration check") << QStringList{"calibrate", "max"} << int(sim::Fault::BadCalibrationCheck)
-                                               << "ERROR IN THE DATA TRANSFER";
+                                               << "no or a wrong reply to the calibration";
         QTest::newRow("unequal EEPROM answer") << QStringList{"eeprom", "read", "7"} << int(sim::Fault::UnequalEepromAnswer)
-                                               << "No or wrong answer";
+                                               << "no valid answer to the read of the byte";
         QTest::newRow("info without counters") << QStringList{"info"} << int(sim::Fault::UnequalEepromAnswer)
                                                << "6 of 6 counters did not answer";
-        QTest::newRow("short dump") << QStringList{"eeprom", "dump"} << int(sim::Fault::ShortDump) << "No or wrong answer";
+        QTest::newRow("short dump") << QStringList{"eeprom", "dump"} << int(sim::Fault::ShortDump)
+                                    << "no valid answer to the EEPROM dump";
+        QTest::newRow("dump a byte too long") << QStringList{"eeprom", "dump"} << int(sim::Fault::LongDump)
+                                              << "no valid answer to the EEPROM dump";
         QTest::newRow("bootloader does not connect") << QStringList{"update", hex} << int(sim::Fault::BootConnectWrong)
-                                                     << "Error: Invalid or no answer with the connection establishment";
+                                                     << "no answer from the bootloader";
         QTest::newRow("temperature: no first read") << QStringList{"calibrate", "temperature"}
-                                                    << int(sim::Fault::BadBlockChecksum) << "No or wrong answer";
+                                                    << int(sim::Fault::BadBlockChecksum)
+                                                    << "no valid answer to the read (3 attempts) before the change: nothing was sent";
     }
     void faultsEndWithStatusOne()
     {
@@ -313,9 +316,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("selector");
         QTest::newRow("teach open: difference too small") << QStringList{"teach", "open"} << 1
-                                                          << "ERROR: Difference too small -> 77" << 3;
-        QTest::newRow("calibrate min: names the maximum") << QStringList{"calibrate", "min"} << 1
-                                                          << "ERROR: Difference to reference Max too small -> 77" << 0;
+                                                          << "refused by the sensor: difference too small (77)" << 3;
+        QTest::newRow("calibrate min: difference too small") << QStringList{"calibrate", "min"} << 1
+                                                             << "refused by the sensor: difference too small (77)" << 0;
         QTest::newRow("status unknown") << QStringList{"calibrate", "max"} << 9 << "status this tool does not know" << 1;
     }
     void sensorRefusals()
@@ -362,7 +365,7 @@ private slots:
         sensor->clearFrames();
         const CliResult r = runCli({"send", settings, "--yes", "--json"});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.adapter().value("error").toString().contains("Error while transmitting the settings! (Offset: sent 10, read back 99)"),
+        QVERIFY2(r.adapter().value("error").toString().contains("the settings read back differ from those sent (Offset: sent 10, read back 99)"),
                  qPrintable(r.err));
         QCOMPARE(r.adapter().value("passes").toInt(), 3);
         QCOMPARE(r.adapter().value("read_back").toObject().value("Offset").toInt(), 99);
@@ -422,8 +425,10 @@ private slots:
         QCOMPARE(runCli({"send", settings, "--yes", "--no-record"}).status, 0);
         qunsetenv("XDG_STATE_HOME");
         QVERIFY(!QFile::exists(state + QStringLiteral("/tarvo/service-record.jsonl")));
-        QVERIFY(sensor->frames().size() > 1);
-        QVERIFY(sensor->frames()[1] == request(253, 253)); // no read before the send
+        // The sensor is read before the change all the same: one that does not answer is not written.
+        QVERIFY(sensor->frames().size() > 2);
+        QVERIFY(sensor->frames()[1] == request(1, 254));
+        QVERIFY(sensor->frames()[2] == request(253, 253));
     }
 
     void recordThatCannotBeWrittenIsOneLineOnStandardError()
@@ -524,21 +529,35 @@ private slots:
         QByteArray large = kFactorySettings;
         large.replace("NoLevelTime=10", "NoLevelTime=300");
         QTest::newRow("send: no such file") << QStringList{"send", path("missing.ini")} << "no such file";
-        QTest::newRow("send: a key missing") << QStringList{"send", write("no-offset.ini", noOffset)} << "Offset must be";
-        QTest::newRow("send: not a number") << QStringList{"send", write("word.ini", word)} << "Cycle must be";
-        QTest::newRow("send: out of range") << QStringList{"send", write("large.ini", large)} << "NoLevelTime must be";
+        QTest::newRow("send: a folder") << QStringList{"send", dir.path()} << "a folder, not a file";
+        QTest::newRow("send: a key missing") << QStringList{"send", write("no-offset.ini", noOffset)} << "[settings] has no Offset";
+        QTest::newRow("send: not a number") << QStringList{"send", write("word.ini", word)}
+                                            << "word.ini:13: Cycle=one is not a number 0..255";
+        QTest::newRow("send: out of range") << QStringList{"send", write("large.ini", large)}
+                                            << "large.ini:7: NoLevelTime=300 is not a number 0..255";
+        // The window's Load reads what it can; a script's file says exactly what is sent.
+        for (const char* text : {"1e1", "7.9", "7xyz", "+7", "-1", "0x", "256", "0x100"}) {
+            QByteArray odd = kFactorySettings;
+            odd.replace("FrequencyOn=5", QByteArray("FrequencyOn=") + text);
+            QTest::addRow("send: FrequencyOn=%s", text)
+                << QStringList{"send", write(QStringLiteral("odd-%1.ini").arg(QString::fromLatin1(text).replace('.', '_')), odd)}
+                << QStringLiteral(":4: FrequencyOn=%1 is not a number 0..255").arg(QLatin1String(text));
+        }
         QTest::newRow("send: another kind of file") << QStringList{"send", write("other.ini", "[Referenz]\nA=1\n")}
-                                                    << "FrequencyOn must be";
-        QTest::newRow("diff: a key missing") << QStringList{"diff", path("no-offset.ini")} << "Offset must be";
+                                                    << "[settings] has no FrequencyOn";
+        QTest::newRow("diff: a key missing") << QStringList{"diff", path("no-offset.ini")} << "[settings] has no Offset";
         QTest::newRow("save: no such folder") << QStringList{"save", path("nowhere/s.ini")} << "folder does not exist";
         QTest::newRow("save: a folder") << QStringList{"save", dir.path()} << "Cannot write";
-        QTest::newRow("update: no such file") << QStringList{"update", path("missing.hex")} << "Error: file cannot open";
-        QTest::newRow("update: not HEX") << QStringList{"update", write("bad.hex", ":10000000ZZ\n")} << "is no valid Hex file";
+        QTest::newRow("update: no such file") << QStringList{"update", path("missing.hex")}
+                                              << "Cannot read the HEX file " + path("missing.hex") + ": no such file";
+        QTest::newRow("update: a folder") << QStringList{"update", dir.path()} << "a folder, not a file";
+        QTest::newRow("update: not HEX") << QStringList{"update", write("bad.hex", ":10000000ZZ\n")}
+                                         << "bad.hex is not a valid Intel HEX file";
         QTest::newRow("update: bad checksum") << QStringList{"update", write("sum.hex", record(0, 0, "AB").chopped(2) + "00\n")}
-                                              << "is no valid Hex file";
+                                              << "sum.hex is not a valid Intel HEX file";
         QTest::newRow("update: nothing for the application")
             << QStringList{"update", write("upper.hex", record(0, 0x1A00, QByteArray(16, 1)) + "\n" + record(1, 0, {}) + "\n")}
-            << "is no valid Hex file";
+            << "upper.hex holds nothing for the firmware's region";
     }
     void invalidFilesEndWithStatusThreeAndSendNothing()
     {
@@ -550,6 +569,17 @@ private slots:
         QCOMPARE(r.json().value("adapters").toArray().size(), 0);
         QVERIFY(backend->wire().empty());
         QCOMPARE(sensor->mode(), sim::Mode::Operating);
+    }
+
+    void settingsMayBeHexadecimalAndStandBetweenBlanks()
+    {
+        QByteArray text = kFactorySettings;
+        text.replace("FrequencyOn=5", "FrequencyOn = 0x0A ");
+        text.replace("Offset=10", "Offset=\t012 ");
+        const CliResult r = runCli({"send", write("padded.ini", text), "--yes", "--json"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(inOrder(sensor->frames(), {request(10, 0), request(12, 8)}));
+        QCOMPARE(r.adapter().value("passes").toInt(), 1);
     }
 
     void updateLandsTheImageByteForByte()
@@ -583,8 +613,8 @@ private slots:
         QTest::addColumn<int>("silentBlock");
         QTest::addColumn<int>("refusedBlock");
         QTest::addColumn<QString>("error");
-        QTest::newRow("block refused once") << -1 << 1 << "Programming failed (blocks were refused and sent again)";
-        QTest::newRow("no block answer") << 2 << -1 << "Error: Unknown block answer (block 3 of 3)";
+        QTest::newRow("block refused once") << -1 << 1 << "blocks were refused and repeated";
+        QTest::newRow("no block answer") << 2 << -1 << "unknown answer to block 2";
     }
     void updateFailuresTellTheSensorNeedsSwitchingOff()
     {
@@ -784,18 +814,33 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("atWait");      // the fixed wait during which Ctrl-C comes
-        QTest::addColumn<QString>("notDone");
-        QTest::addColumn<Bytes>("neverSent");
-        QTest::newRow("read, during the connect") << QStringList{"read"} << 0 << "reading the sensor" << request(1, 254);
-        QTest::newRow("calibrate both, during the first") << QStringList{"calibrate", "both", "--yes"} << 3
-                                                          << "the max calibration" << request(1, 252);
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<Frames>("neverSent"); // frames that never follow each other in this order
+        const QString settings = write("factory.ini", kFactorySettings);
+        QTest::newRow("read, during the connect") << QStringList{"read"} << 0 << "stopped by Ctrl-C before reading the sensor"
+                                                  << Frames{request(1, 254)};
+        // The first calibration is done: its refresh read and the second calibration are not.
+        QTest::newRow("calibrate both, during the first")
+            << QStringList{"calibrate", "both", "--yes"} << 3
+            << "calibrated (30), then stopped before the sensor was read; stopped by Ctrl-C before the max calibration"
+            << Frames{request(1, 252)};
+        // The twelve settings went out; they are not read back.
+        QTest::newRow("send, while the settings settle") << QStringList{"send", settings, "--yes"} << 3
+                                                         << "stopped while sending: the sensor may hold a mix"
+                                                         << Frames{request(0, 11), request(1, 254)};
+        QTest::newRow("info, after the first byte") << QStringList{"info"} << 3
+                                                    << "stopped by Ctrl-C before the device information was read whole"
+                                                    << Frames{request(0xF1, 251)};
+        // A single exchange is finished, then the command ends as stopped.
+        QTest::newRow("eeprom dump") << QStringList{"eeprom", "dump"} << 3 << "stopped by Ctrl-C"
+                                     << Frames{request(1, 254)};
     }
     void ctrlCStopsBeforeTheNextExchange()
     {
         QFETCH(QStringList, args);
         QFETCH(int, atWait);
-        QFETCH(QString, notDone);
-        QFETCH(Bytes, neverSent);
+        QFETCH(QString, error);
+        QFETCH(Frames, neverSent);
         sensor->setCalibrationResult(0, 30, 0);
         int waits = 0;
         clk.onSleep = [&](int) {
@@ -806,8 +851,8 @@ private slots:
         const CliResult r = runCli(args + QStringList{"--json"}, &console);
         clk.onSleep = nullptr;
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.adapter().value("error").toString().contains("Stopped by Ctrl-C before " + notDone), qPrintable(r.err));
-        QVERIFY(!inOrder(sensor->frames(), {neverSent}));
+        QVERIFY2(r.adapter().value("error").toString().contains(error), qPrintable(r.err));
+        QVERIFY(!inOrder(sensor->frames(), neverSent));
         QCOMPARE(sensor->mode(), sim::Mode::Operating);
     }
 
@@ -835,7 +880,7 @@ private slots:
         QCOMPARE(int(sensor->programmedBlocks().size()), programmed);
         QCOMPARE(sensor->updateFinished(), presses == 1);
         if (presses == 2)
-            QVERIFY2(r.err.contains("Update stopped by Ctrl-C after 2 of 6 blocks"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("stopped before block 2 of 6: the sensor has no complete firmware"), qPrintable(r.err));
     }
 };
 

@@ -398,6 +398,34 @@ private slots:
         QCOMPARE(IniFile::parseInteger(text, -99), value);
     }
 
+    void keysKnowTheirLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("line");
+        QTest::newRow("after the header") << QByteArray("[s]\nA=1") << "s" << "A" << 2;
+        QTest::newRow("LF") << QByteArray("[s]\nA=1\nB=2\n") << "s" << "B" << 3;
+        QTest::newRow("CR LF") << QByteArray("[s]\r\nA=1\r\nB=2\r\n") << "s" << "B" << 3;
+        QTest::newRow("CR alone") << QByteArray("[s]\rA=1\rB=2") << "s" << "b" << 3;
+        // Blank lines and comments are kept as one run, yet each counts.
+        QTest::newRow("blank and comment run") << QByteArray("[s]\n\n; x\n\r\n# y\nB=2\n") << "s" << "B" << 6;
+        QTest::newRow("lines without a key") << QByteArray("[s]\njunk\nmore junk\nB=2\n") << "s" << "B" << 4;
+        QTest::newRow("first of two") << QByteArray("[s]\nB=1\n[t]\n[s]\nB=2\n") << "s" << "B" << 2;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[s]\nB=2\n") << "s" << "B" << 2;
+        QTest::newRow("missing") << QByteArray("[s]\nA=1\n") << "s" << "B" << 0;
+    }
+    void keysKnowTheirLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(int, line);
+        IniFile ini;
+        QVERIFY(ini.loadData(text));
+        QCOMPARE(ini.lineNumber(section, key), line);
+    }
+
     void missingKeysGiveDefaults()
     {
         const QString path = file("partial.ini");
