@@ -57,10 +57,9 @@ public:
         QString why;
         if (!readableFile(path_, why))
             return QStringLiteral("Cannot read the HEX file %1: %2").arg(path_, why);
-        QStringList problems;
-        image_ = loadHexImage(path_, [&problems](const QString& line) { problems << line.trimmed(); });
+        image_ = loadHexImage(path_, [](const QString&) {});
         if (!image_)
-            return QStringLiteral("%1 is not a valid Intel HEX file: %2").arg(path_, problems.join(QStringLiteral("; ")));
+            return QStringLiteral("%1 is not a valid Intel HEX file").arg(path_);
         if (!hasApplicationData(image_->application())) {
             // Nothing to program: one block of fill bytes would erase the sensor's firmware.
             image_.reset();

@@ -59,14 +59,6 @@ int FtListPorts(int capacity, uint32_t* portIds)
     return n;
 }
 
-std::string FtAdapterSerial(uint32_t portId)
-{
-    for (const ListedAdapter& a : FtListAdapters(kListCapacity))
-        if (a.portId == portId)
-            return a.serial;
-    return {};
-}
-
 std::vector<ListedAdapter> FtListAdapters(int capacity)
 {
     if (capacity <= 0)
@@ -82,7 +74,7 @@ std::vector<ListedAdapter> FtListAdapters(int capacity)
     return listed;
 }
 
-FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence)
+FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence, std::string* serial)
 {
     Accepted found[kOpenCapacity];
     const std::lock_guard<std::mutex> lock(g_enumeration);
@@ -100,6 +92,8 @@ FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence)
         dev->setDataCharacteristics(8, 0, 0);
         dev->setFlowControl(0, 0, 0);
         dev->setTimeouts(kReadTimeoutMs, 0);
+        if (serial)
+            *serial = found[i].info.serial;
         return dev.release();
     }
     return nullptr;
@@ -186,10 +180,10 @@ int FtPurge(FtHandle handle, int mask)
     return handle->purge(mask);
 }
 
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence)
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence, std::string* serial)
 {
     if (handle)
         return PortOpening::AlreadyOpen;
-    handle = FtOpenPort(portId, baud, occurrence);
+    handle = FtOpenPort(portId, baud, occurrence, serial);
     return handle ? PortOpening::Opened : PortOpening::Failed;
 }

@@ -27,11 +27,9 @@ struct ListedAdapter {
 // The adapters FtListPorts lists, in the same order, up to capacity.
 std::vector<ListedAdapter> FtListAdapters(int capacity = kListCapacity);
 // Opens the listed adapter with this port ID; occurrence picks among adapters that share one
-// (0: the first listed, 1: the second, ...).
-FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence = 0);
-// The serial number of the first listed adapter with this port ID; empty when it has none or is not
-// listed.
-std::string FtAdapterSerial(uint32_t portId);
+// (0: the first listed, 1: the second, ...). serial, when given, gets the opened adapter's serial
+// number (empty when it has none).
+FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence = 0, std::string* serial = nullptr);
 int FtClosePort(FtHandle handle);
 // How long closing waits for this many queued bytes to leave at the baud rate.
 int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
@@ -45,4 +43,5 @@ int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
 // which the caller shows (the port box turns green or red).
 enum class PortOpening { AlreadyOpen, Opened, Failed };
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence = 0);
+PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence = 0,
+                           std::string* serial = nullptr);

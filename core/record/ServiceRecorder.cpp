@@ -137,8 +137,8 @@ RecordWrite ServiceRecorder::write(const Outcome& outcome)
     if (!record_)
         return {};
     Known& k = known();
-    if (k.serial.isEmpty())
-        k.serial = QString::fromStdString(FtAdapterSerial(k.portId));
+    if (!session_.adapterSerial().empty())
+        k.serial = QString::fromStdString(session_.adapterSerial());
     e.portId = k.portId;
     e.adapterSerial = k.serial;
     if (!e.sensor)

@@ -38,7 +38,7 @@ UpdateModeResult Session::enterUpdateMode()
 void Session::reopenAfterUpdate()
 {
     if (!handle_)
-        handle_ = FtOpenPort(portId_, kBaud, occurrence_);
+        handle_ = FtOpenPort(portId_, kBaud, occurrence_, &serial_);
 }
 
 ProgramResult Session::programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested)

@@ -47,11 +47,12 @@ void Session::selectAdapter(uint32_t portId, int occurrence)
     close();
     portId_ = portId;
     occurrence_ = occurrence;
+    serial_.clear();
 }
 
 bool Session::ensureOpen()
 {
-    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud, occurrence_);
+    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud, occurrence_, &serial_);
     if (opening != PortOpening::AlreadyOpen)
         events().adapterOpened(opening == PortOpening::Opened);
     return handle_ != nullptr;

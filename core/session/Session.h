@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/link/Clock.h"
 #include "core/link/Ft.h"
@@ -44,6 +45,8 @@ public:
     void setPortId(uint32_t portId) { portId_ = portId; }
 
     bool isOpen() const { return handle_ != nullptr; }
+    // The serial number of the adapter as it was last opened; empty before, or when it has none.
+    const std::string& adapterSerial() const { return serial_; }
     // Opens the adapter at 2400 baud unless it is open; the observer hears of every attempt.
     bool ensureOpen() override;
     // Lets the adapter go (drains its transmit queue first); nothing when it is closed.
@@ -103,6 +106,7 @@ private:
     uint32_t portId_;
     int occurrence_ = 0;
     FtHandle handle_ = nullptr;
+    std::string serial_;
     SessionObserver* observer_ = nullptr;
     std::function<bool()> stopRequested_;
     std::array<uint8_t, 256> rx_{};

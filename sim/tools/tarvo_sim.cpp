@@ -20,6 +20,7 @@
 
 #include "core/link/AdapterBackend.h"
 #include "core/link/EndpointProtocol.h"
+#include "sim/ExchangeFaults.h"
 #include "sim/Sensor.h"
 
 namespace {
@@ -33,10 +34,34 @@ const char* kUsage =
     "  --type N            adapter chip type it announces (default 5, FT232R)\n"
     "  --seed N            seed of the signal noise (default 1)\n"
     "  --covered           start with the fork covered\n"
-    "  --trace             print what reaches the adapter, with the time in ms, on standard output\n"
+    "  --trace             print what reaches the adapter, with the time in ms, on standard output,\n"
+    "                      and each change of the sensor's mode (\"mode configuration\")\n"
+    "  --fault EXCHANGE:KIND[@N]\n"
+    "                      misbehave at the N-th exchange of a kind (without @N: at every one);\n"
+    "                      may be repeated\n"
     "  --help              show this text\n"
     "\n"
+    "EXCHANGE: %s.\n"
+    "KIND: %s. A late answer comes %d ms later than usual; a cut\n"
+    "ends the connection after half the answer (at a line change: right after it).\n"
+    "\n"
     "Prints \"listening on HOST:PORT\" once ready. Serves one client at a time.\n";
+
+void printUsage(FILE* to)
+{
+    std::fprintf(to, kUsage, sim::exchangeNames().c_str(), sim::faultKindNames().c_str(), sim::kLateMs);
+}
+
+const char* modeName(sim::Mode mode)
+{
+    switch (mode) {
+    case sim::Mode::Operating: return "operating";
+    case sim::Mode::Configuration: return "configuration";
+    case sim::Mode::Update: return "update";
+    case sim::Mode::Bootloader: return "bootloader";
+    }
+    return "unknown";
+}
 
 using Steady = std::chrono::steady_clock;
 const Steady::time_point g_start = Steady::now();
@@ -67,9 +92,11 @@ struct Pending {
 
 class Session {
 public:
-    Session(int fd, sim::Sensor& sensor, uint32_t portId, uint8_t type, uint8_t& directions, uint8_t& levels)
-        : fd_(fd), sensor_(sensor), directions_(directions), levels_(levels)
+    Session(int fd, sim::Sensor& sensor, sim::FaultPlan& faults, uint32_t portId, uint8_t type, uint8_t& directions,
+            uint8_t& levels)
+        : fd_(fd), sensor_(sensor), faults_(faults), directions_(directions), levels_(levels)
     {
+        traceMode(true);
         std::vector<uint8_t> hello;
         endpoint::putU32(hello, portId);
         hello.push_back(type);
@@ -135,10 +162,24 @@ private:
             // The line echoes first; the sensor's answers follow after their delays.
             send(endpoint::kRead, m.payload);
             const int64_t now = nowMs();
-            for (uint8_t b : m.payload)
-                for (sim::Reply& r : sensor_.receive(b, now))
-                    schedule(now + r.delayMs, std::move(r.bytes));
+            for (uint8_t b : m.payload) {
+                const size_t framesBefore = sensor_.frames().size();
+                std::vector<sim::Reply> replies = sensor_.receive(b, now);
+                std::optional<sim::FaultKind> fault;
+                if (sensor_.frames().size() > framesBefore)
+                    fault = faults_.next(sim::exchangeOf(sensor_.frames().back()));
+                if (fault == sim::FaultKind::Cut) {
+                    cutAfterHalfOf(replies);
+                    return;
+                }
+                for (sim::Reply& r : replies) {
+                    std::vector<uint8_t> bytes = fault ? sim::applyFault(*fault, std::move(r.bytes)) : std::move(r.bytes);
+                    if (!bytes.empty())
+                        schedule(now + r.delayMs + (fault == sim::FaultKind::Late ? sim::kLateMs : 0), std::move(bytes));
+                }
+            }
             deliverDue();
+            traceMode();
             break;
         }
         case endpoint::kBitMode:
@@ -152,6 +193,10 @@ private:
                 }
                 sensor_.setCbus(pins(), nowMs());
             }
+            traceMode();
+            // The line change went out; the connection ends before the next one.
+            if (faults_.next(sim::Exchange::Lines) == sim::FaultKind::Cut)
+                cut();
             break;
         case endpoint::kGetPins:
             send(endpoint::kPins, {pins()});
@@ -162,6 +207,36 @@ private:
         default:
             break;  // open, close: nothing for the sensor; unknown kinds are ignored
         }
+    }
+
+    // The connection ends: what the sensor had begun to answer is half on the line.
+    void cutAfterHalfOf(const std::vector<sim::Reply>& replies)
+    {
+        std::vector<uint8_t> answer;
+        for (const sim::Reply& r : replies)
+            answer.insert(answer.end(), r.bytes.begin(), r.bytes.end());
+        answer.resize(answer.size() / 2);
+        if (!answer.empty())
+            send(endpoint::kRead, answer);
+        cut();
+    }
+
+    void cut()
+    {
+        trace("cut", {});
+        traceMode();
+        open_ = false;
+    }
+
+    void traceMode(bool always = false)
+    {
+        if (!always && sensor_.mode() == tracedMode_)
+            return;
+        tracedMode_ = sensor_.mode();
+        if (!g_trace)
+            return;
+        std::printf("%lld mode %s\n", static_cast<long long>(nowMs()), modeName(tracedMode_));
+        std::fflush(stdout);
     }
 
     void schedule(int64_t due, std::vector<uint8_t> bytes)
@@ -182,6 +257,8 @@ private:
 
     int fd_;
     sim::Sensor& sensor_;
+    sim::FaultPlan& faults_;
+    sim::Mode tracedMode_ = sim::Mode::Operating;
     uint8_t& directions_;
     uint8_t& levels_;
     std::vector<Pending> pending_;
@@ -242,11 +319,12 @@ int main(int argc, char** argv)
     std::string listen;
     unsigned long portId = 0x7A5F0001, type = kFtTypeFT232R, seed = 1;
     bool covered = false;
+    sim::FaultPlan faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            printUsage(stdout);
             return 0;
         }
         if (a == "--covered") {
@@ -261,14 +339,24 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--seed" && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFul, seed)) {
             ++i;
+        } else if (a == "--fault" && hasValue) {
+            std::string why;
+            const std::optional<sim::ExchangeFault> fault = sim::parseExchangeFault(argv[++i], why);
+            if (!fault) {
+                std::fprintf(stderr, "tarvo-sim: bad --fault '%s': %s\n", argv[i], why.c_str());
+                return 2;
+            }
+            faults.add(*fault);
         } else {
-            std::fprintf(stderr, "tarvo-sim: unknown or incomplete option '%s'\n\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "tarvo-sim: unknown or incomplete option '%s'\n\n", a.c_str());
+            printUsage(stderr);
             return 2;
         }
     }
     const size_t colon = listen.rfind(':');
     if (listen.empty() || colon == std::string::npos) {
-        std::fprintf(stderr, "tarvo-sim: --listen HOST:PORT is required\n\n%s", kUsage);
+        std::fprintf(stderr, "tarvo-sim: --listen HOST:PORT is required\n\n");
+        printUsage(stderr);
         return 2;
     }
     std::string host = listen.substr(0, colon);
@@ -297,7 +385,7 @@ int main(int argc, char** argv)
         }
         int one = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Session(client, sensor, static_cast<uint32_t>(portId), static_cast<uint8_t>(type), directions, levels).run();
+        Session(client, sensor, faults, static_cast<uint32_t>(portId), static_cast<uint8_t>(type), directions, levels).run();
         ::close(client);
     }
 }

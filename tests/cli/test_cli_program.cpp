@@ -12,86 +12,8 @@
 
 #include "core/device/DeviceBlock.h"
 #include "sim/Sensor.h"
+#include "ProgramRun.h"
 
-namespace {
-QString binary(const char* name) { return qEnvironmentVariable("TARVO_BINARY_DIR") + QLatin1Char('/') + QLatin1String(name); }
-
-struct Run {
-    int status = -1;
-    QString out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
-
-QProcessEnvironment cleanEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TARVO_SENSOR_ENDPOINT"));
-    return env;
-}
-
-Run runProgram(const QStringList& args, const QProcessEnvironment& env = cleanEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(binary("tarvo-cli"), args);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// A simulated sensor served by tarvo-sim, tracing what reaches its adapter.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& extra)
-    {
-        p_.setProgram(binary("tarvo-sim"));
-        p_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--trace"} + extra);
-        p_.start();
-        if (!p_.waitForStarted(5000) || !p_.waitForReadyRead(5000))
-            return;
-        const QString line = QString::fromUtf8(p_.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("listening on ")))
-            address_ = line.mid(13);
-    }
-    ~SimProcess()
-    {
-        p_.kill();
-        p_.waitForFinished(3000);
-    }
-    QString address() const { return address_; }
-    // The trace so far, one event a line without its time: "write EE F9 E7", "bitmode F7 20".
-    QStringList trace()
-    {
-        p_.waitForReadyRead(50);
-        for (const QString& line : QString::fromUtf8(p_.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-            trace_ << line.section(' ', 1);
-        return trace_;
-    }
-    // Waits (bounded) until the trace has a line starting so.
-    bool awaitTrace(const QString& start, int times = 1)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            int seen = 0;
-            for (const QString& line : trace())
-                seen += line.startsWith(start) ? 1 : 0;
-            if (seen >= times)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QProcess p_;
-    QString address_;
-    QStringList trace_;
-};
-} // namespace
 
 class TestCliProgram : public QObject {
     Q_OBJECT
@@ -226,7 +148,7 @@ private slots:
         QCOMPARE(runProgram(endpoint + QStringList{"send", file, "--yes"}).status, 3);
         const Run update = runProgram(endpoint + QStringList{"--yes", "update", hex});
         QCOMPARE(update.status, 3);
-        QVERIFY(update.err.contains("is no valid Hex file"));
+        QVERIFY(update.err.contains("is not a valid Intel HEX file"));
         QCOMPARE(sim.trace(), QStringList());
         // The trace does show what reaches the sensor.
         QCOMPARE(runProgram(endpoint + QStringList{"version"}).status, 0);
@@ -260,6 +182,68 @@ private slots:
         QVERIFY2(after.size() >= 3, qPrintable(trace.join(" | ")));
         const uint mask = after.last().section(' ', 1, 1).toUInt(nullptr, 16);
         QCOMPARE(mask & 0x0C, 0x04u);
+    }
+
+    void ctrlCStopsBeforeTheNextExchange_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QString>("pressAfter"); // the frame during whose exchange Ctrl-C comes
+        QTest::addColumn<QString>("neverAfter"); // a frame that must not follow it
+        QTest::addColumn<QString>("recorded");   // the record line's outcome; empty: none
+        const QString settings = dir.filePath("factory.ini");
+        QFile f(settings);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[settings]\nFrequencyOn=5\nFrequencyOff=5\nConfig=64\nNoLevelTime=10\nReference0=20\n"
+                    "Reference1=200\nLevelMin=90\nLevelMax=110\nOffset=10\nCycle=1\nCompareCount=2\nucQTmin=0\n");
+        // While the twelve settings settle (450 ms): they are not read back.
+        QTest::newRow("send") << QStringList{"--yes", "send", settings} << QStringList{} << "write 00 0B 0B"
+                              << "write 01 FE FF" << "stopped";
+        QTest::newRow("teach") << QStringList{"--yes", "teach", "open"} << QStringList{} << "write 03 FC FF"
+                               << "write 01 FE FF" << "stopped";
+        QTest::newRow("info") << QStringList{"info"} << QStringList{} << "write F0 FB EB" << "write F1 FB EC" << "";
+        QTest::newRow("a read's retries") << QStringList{"read"} << QStringList{"--fault", "read-all:silent"}
+                                          << "write 01 FE FF" << "write 01 FE FF" << "stopped";
+        // A single exchange ends; then the command stops.
+        QTest::newRow("eeprom dump") << QStringList{"eeprom", "dump"} << QStringList{} << "write FF FF FE"
+                                     << "write FF FF FE" << "";
+    }
+    void ctrlCStopsBeforeTheNextExchange()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, faults);
+        QFETCH(QString, pressAfter);
+        QFETCH(QString, neverAfter);
+        QFETCH(QString, recorded);
+        SimProcess sim(faults);
+        QVERIFY(!sim.address().isEmpty());
+        QTemporaryDir state;
+        QProcessEnvironment env = cleanEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(binary("tarvo-cli"), QStringList{"--sensor-endpoint", sim.address(), "--json"} + args);
+        QVERIFY(cli.waitForStarted(5000));
+        QVERIFY(sim.awaitTrace(pressAfter));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitCode(), 1);
+        const QJsonObject a = QJsonDocument::fromJson(cli.readAllStandardOutput()).object().value("adapters")[0].toObject();
+        QCOMPARE(a.value("ok").toBool(), false);
+        QVERIFY2(a.value("error").toString().contains("stopped"), qPrintable(a.value("error").toString()));
+        const QStringList trace = sim.trace();
+        const qsizetype pressed = trace.indexOf(pressAfter);
+        QVERIFY(!trace.mid(pressed + 1).contains(neverAfter));
+        QCOMPARE(sim.mode(), QString("operating"));
+        QFile record(state.filePath(QStringLiteral("tarvo/service-record.jsonl")));
+        if (recorded.isEmpty()) {
+            QVERIFY(!record.exists());
+        } else {
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            const QJsonObject line = QJsonDocument::fromJson(record.readLine()).object();
+            QCOMPARE(line.value("outcome").toString(), recorded);
+            QCOMPARE(line.value("reason").toString(), a.value("error").toString());
+        }
     }
 
     void severalEndpointsAtOnce()

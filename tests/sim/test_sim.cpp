@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/link/Ft.h"
+#include "sim/ExchangeFaults.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 
@@ -67,6 +68,69 @@ class TestSim : public QObject {
     }
 
 private slots:
+    // tarvo-sim's faults: named on its command line, met at the n-th exchange of their kind.
+    void exchangeFaultsAreNamedAndCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error"); // empty: the text is a fault
+        QTest::newRow("every read-all silent") << "read-all:silent" << "";
+        QTest::newRow("the sixth line change cut") << "lines:cut@6" << "";
+        QTest::newRow("no kind") << "read-all" << "expected EXCHANGE:KIND[@N]";
+        QTest::newRow("unknown exchange") << "reads:silent" << "unknown exchange 'reads'";
+        QTest::newRow("unknown kind") << "block:slow" << "unknown fault 'slow'";
+        QTest::newRow("occurrence 0") << "block:wrong@0" << "a number from 1";
+        QTest::newRow("occurrence not a number") << "block:wrong@x" << "a number from 1";
+    }
+    void exchangeFaultsAreNamedAndCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        std::string why;
+        const auto fault = sim::parseExchangeFault(text.toStdString(), why);
+        QCOMPARE(bool(fault), error.isEmpty());
+        QVERIFY2(QString::fromStdString(why).contains(error), why.c_str());
+        if (!fault)
+            return;
+        // Met at its occurrence only (or at every one), counted per kind of exchange.
+        sim::FaultPlan plan;
+        plan.add(*fault);
+        for (int n = 1; n <= 7; ++n) {
+            QCOMPARE(plan.next(sim::Exchange::Version), std::optional<sim::FaultKind>());
+            const bool met = fault->occurrence == 0 || fault->occurrence == n;
+            QCOMPARE(bool(plan.next(fault->exchange)), met);
+        }
+    }
+
+    void exchangesAreToldFromTheirFrames_data()
+    {
+        QTest::addColumn<Bytes>("frame");
+        QTest::addColumn<int>("exchange");
+        QTest::newRow("handshake") << Bytes{0xEE, 0xF9, 0xE7} << int(sim::Exchange::Handshake);
+        QTest::newRow("read-all") << Bytes{0x01, 0xFE, 0xFF} << int(sim::Exchange::ReadAll);
+        QTest::newRow("parameter") << Bytes{0x05, 0x00, 0x05} << int(sim::Exchange::Write);
+        QTest::newRow("calibration") << Bytes{0x03, 0xFC, 0xFF} << int(sim::Exchange::Calibration);
+        QTest::newRow("reference curve") << Bytes{0x04, 0xFC, 0x00} << int(sim::Exchange::StoreReference);
+        QTest::newRow("bootloader connect") << Bytes{0xA3} << int(sim::Exchange::BootConnect);
+        QTest::newRow("end") << Bytes{0xEE, 0xEE} << int(sim::Exchange::End);
+        QTest::newRow("block") << Bytes(67, 0x11) << int(sim::Exchange::Block);
+    }
+    void exchangesAreToldFromTheirFrames()
+    {
+        QFETCH(Bytes, frame);
+        QFETCH(int, exchange);
+        QCOMPARE(int(sim::exchangeOf(frame)), exchange);
+    }
+
+    void faultsChangeTheAnswer()
+    {
+        const Bytes answer{0x7F, 0x00, 0x7F};
+        QCOMPARE(sim::applyFault(sim::FaultKind::Silent, answer), Bytes{});
+        QCOMPARE(sim::applyFault(sim::FaultKind::Short, answer), (Bytes{0x7F, 0x00}));
+        QCOMPARE(sim::applyFault(sim::FaultKind::Long, answer), (Bytes{0x7F, 0x00, 0x7F, 0x7F}));
+        QCOMPARE(sim::applyFault(sim::FaultKind::Wrong, answer), (Bytes{0x7F, 0x00, 0x7E}));
+        QCOMPARE(sim::applyFault(sim::FaultKind::Late, answer), answer);
+    }
+
     void init()
     {
         clk = VirtualClock();

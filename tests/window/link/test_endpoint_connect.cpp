@@ -46,6 +46,8 @@ private slots:
             while (sim.canReadLine()) {
                 const QString line = QString::fromLatin1(sim.readLine()).trimmed();
                 const int space = line.indexOf(QLatin1Char(' '));
+                if (line.mid(space + 1).startsWith(QLatin1String("mode ")))
+                    continue; // the sensor's own state, not what reached its adapter
                 times << line.left(space).toLongLong();
                 events << line.mid(space + 1);
             }
