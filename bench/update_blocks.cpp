@@ -44,7 +44,7 @@ void BM_ProgramFullImage(benchmark::State& state)
         const ProgramResult result = form.session().programImage(image);
 
         state.PauseTiming();
-        if (result.status != ProgramResult::Status::Programmed) {
+        if (result.status != Exchange::Done || result.repeatedBlocks) {
             state.SkipWithError("the update did not succeed");
             break;
         }

@@ -113,13 +113,13 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     if (const std::optional<RecordedAs> as = command.recordedAs())
         recorder.begin(as->action, as->detail);
 
-    const ConnectResult connected = session.connect();
-    if (connected == ConnectResult::NoAdapter) {
+    const Exchange connected = session.connect();
+    if (connected == Exchange::NoAdapter) {
         report.take(connectOutcome(connected));
         recorder.write(report.outcome());
         return report;
     }
-    if (connected == ConnectResult::NotConnected) {
+    if (connected != Exchange::Done) {
         report.take(connectOutcome(connected));
     } else {
         report.say(_("Mit Gerät verbunden !"));

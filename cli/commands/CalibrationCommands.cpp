@@ -9,7 +9,6 @@
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
-#include "core/device/CalibrationReply.h"
 #include "core/device/CalibrationTexts.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/SettingsFile.h"
@@ -33,48 +32,52 @@ const Calibration kTeachCovered = {"covered", kTeachCoveredTexts, kLevelMin, kLe
 const Calibration kReferenceMin = {"min", kReferenceMinTexts, kReference0, kReference1};
 const Calibration kReferenceMax = {"max", kReferenceMaxTexts, kReference0, kReference1};
 
-QString calibrationOutcomeName(CalibrationOutcome outcome)
+// How the JSON names a calibration's end.
+QString calibrationOutcomeName(Exchange status)
 {
-    switch (outcome) {
-    case CalibrationOutcome::Calibrated:
+    switch (status) {
+    case Exchange::Done:
         return QStringLiteral("calibrated");
-    case CalibrationOutcome::DifferenceTooSmall:
+    case Exchange::Refused:
         return QStringLiteral("difference_too_small");
-    case CalibrationOutcome::TransferError:
-        return QStringLiteral("transfer_error");
-    case CalibrationOutcome::Other:
+    case Exchange::UnknownAnswer:
+        return QStringLiteral("unknown_status");
+    default:
         break;
     }
-    return QStringLiteral("unknown_status");
+    return QStringLiteral("transfer_error");
 }
 
 // Runs one calibration and tells the report; the sensor's new settings go to `parameters`.
 void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
 {
     AdapterReport& report = job.report;
+    Session& session = *job.session;
     report.say(_(c.texts.progress));
-    const CalibrationResult result = job.session->calibrate(c.texts.selector, false);
-    job.recorder->calibration(c.texts.selector, result);
-    if (result.adapter) {
-        const CalibrationReply& reply = result.reply;
+    const CalibrationResult result = session.calibrate(c.texts.selector);
+    if (result.status != Exchange::NoAdapter)
         runs.append(QJsonObject{{QStringLiteral("command"), QLatin1String(c.word)},
                                 {QStringLiteral("selector"), int(c.texts.selector)},
-                                {QStringLiteral("outcome"), calibrationOutcomeName(reply.outcome)},
-                                {QStringLiteral("value"), int(reply.value)}});
-        if (reply.outcome == CalibrationOutcome::Calibrated)
-            report.say(format(_("Abgleich OK -> %d"), int(reply.value)));
-        else if (reply.outcome == CalibrationOutcome::DifferenceTooSmall)
-            report.say(format(_(c.texts.statusOne), int(reply.value)));
-    }
-    // A good calibration ends with the sensor's new values.
-    if (result.refresh && result.refresh->accepted) {
-        const DeviceDataBlock& block = result.refresh->block;
+                                {QStringLiteral("outcome"), calibrationOutcomeName(result.status)},
+                                {QStringLiteral("value"), int(result.value)}});
+    if (result.status == Exchange::Done)
+        report.say(format(_("Abgleich OK -> %d"), int(result.value)));
+    else if (result.status == Exchange::Refused)
+        report.say(format(_(c.texts.statusOne), int(result.value)));
+    // A good calibration ends with the sensor's new values (unless a stop comes first).
+    std::optional<ReadAllResult> refresh;
+    if (result.status == Exchange::Done)
+        refresh = session.readAll(false);
+    session.settleAfterCalibration();
+    job.recorder->calibration(c.texts.selector, result, refresh);
+    if (refresh && refresh->accepted()) {
+        const DeviceDataBlock& block = refresh->block;
         report.set(QStringLiteral("parameters"), parametersJson(block.data()));
         report.say(QStringLiteral("%1 %2, %3 %4")
                        .arg(QLatin1String(kSettingsParamKeys[c.first])).arg(block[size_t(c.first)])
                        .arg(QLatin1String(kSettingsParamKeys[c.second])).arg(block[size_t(c.second)]));
     }
-    report.take(calibrationOutcome(result));
+    report.take(calibrationOutcome(result, refresh));
 }
 
 class CalibrationCommand : public Command {
@@ -120,14 +123,14 @@ public:
         report.say(_("-> Referenztemperaturabgleich wird ausgeführt !"));
         const TemperatureCalibrationResult r = job.session->calibrateTemperature(QDate::currentDate(), false);
         job.recorder->temperatureCalibration(r);
-        if (r.done) {
+        if (r.offsetWritten) {
             report.set(QStringLiteral("offset"), int(r.offset));
-            report.set(QStringLiteral("offset_matches"), r.offsetMatches);
+            report.set(QStringLiteral("offset_matches"), r.status == Exchange::Done);
             report.set(QStringLiteral("date_written"), bool(r.dateWritten));
             report.set(QStringLiteral("date_unreadable"), r.dateUnreadable);
             report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
         }
-        if (r.offsetMatches)
+        if (r.status == Exchange::Done)
             report.say(_("Abgleich OK"));
         if (r.dateWritten) {
             report.say(_("Datum geschrieben...") + QLatin1Char(' ') + dateLabelText(*r.dateWritten));
@@ -153,9 +156,9 @@ public:
         if (!job.carryOn(QStringLiteral("the reference curve was stored")))
             return;
         job.report.say(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
-        const bool adapter = job.session->storeReferenceCurve();
+        const Exchange stored = job.session->storeReferenceCurve();
         job.recorder->storeReference();
-        job.report.take(storeReferenceOutcome(adapter));
+        job.report.take(storeReferenceOutcome(stored));
     }
 };
 

@@ -30,14 +30,14 @@ public:
         if (!job.carryOn(QStringLiteral("the byte was read")))
             return;
         job.report.set(QStringLiteral("address"), address_);
-        const std::optional<uint8_t> value = job.session->eepromRead(uint8_t(address_));
-        if (!value) {
+        const EepromByte read = job.session->eepromRead(uint8_t(address_));
+        if (read.status != Exchange::Done) {
             job.report.set(QStringLiteral("value"), QJsonValue::Null);
             job.report.fail(kExitFailed, QStringLiteral("no valid answer to the read of the byte"));
             return;
         }
-        job.report.set(QStringLiteral("value"), int(*value));
-        job.report.say(byteLine(address_, *value));
+        job.report.set(QStringLiteral("value"), int(read.value));
+        job.report.say(byteLine(address_, read.value));
     }
 
 private:
@@ -51,20 +51,20 @@ public:
     {
         if (!job.carryOn(QStringLiteral("the EEPROM was read")))
             return;
-        const auto dump = job.session->eepromDump();
-        if (!dump) {
+        const EepromDump dump = job.session->eepromDump();
+        if (dump.status != Exchange::Done) {
             job.report.fail(kExitFailed, QStringLiteral("no valid answer to the EEPROM dump"));
             return;
         }
         QJsonArray bytes;
-        for (uint8_t b : *dump)
+        for (uint8_t b : dump.bytes)
             bytes.append(int(b));
         job.report.set(QStringLiteral("eeprom"), bytes);
         // Sixteen bytes a row, the row's first address in front.
-        for (int row = 0; row < int(dump->size()); row += 16) {
+        for (int row = 0; row < int(dump.bytes.size()); row += 16) {
             QString line = QString::asprintf("%02X:", row);
             for (int i = row; i < row + 16; ++i)
-                line += QString::asprintf(" %02X", unsigned((*dump)[size_t(i)]));
+                line += QString::asprintf(" %02X", unsigned(dump.bytes[size_t(i)]));
             job.report.say(line);
         }
     }
@@ -87,10 +87,11 @@ public:
         job.recorder->eepromWrite(uint8_t(address_), uint8_t(value_), true);
         // The write is not answered: reading the byte back tells whether it took.
         theClock().sleepMs(kEepromWriteGapMs);
-        const std::optional<uint8_t> back = job.session->eepromRead(uint8_t(address_));
-        report.set(QStringLiteral("read_back"), back ? QJsonValue(int(*back)) : QJsonValue::Null);
-        if (back)
-            report.say(byteLine(address_, *back));
+        const EepromByte back = job.session->eepromRead(uint8_t(address_));
+        const bool answered = back.status == Exchange::Done;
+        report.set(QStringLiteral("read_back"), answered ? QJsonValue(int(back.value)) : QJsonValue::Null);
+        if (answered)
+            report.say(byteLine(address_, back.value));
         report.take(eepromWriteReadBackOutcome(uint8_t(address_), uint8_t(value_), back));
     }
 

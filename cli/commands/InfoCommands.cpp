@@ -26,7 +26,7 @@ public:
             return;
         const VersionResult v = job.session->readVersion();
         report.take(versionOutcome(v));
-        if (v.status != VersionResult::Status::Ok)
+        if (v.status != Exchange::Done)
             return;
         report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
         report.set(QStringLiteral("compatible"), managerCompatible(v.managerVersion));
@@ -53,7 +53,7 @@ public:
         if (!job.carryOn(QStringLiteral("the device information was read")))
             return;
         const DeviceInfo info = job.session->readDeviceInfo();
-        if (info.stopped) {
+        if (info.status == Exchange::Stopped) {
             // Half a list would read like a sensor that does not answer.
             report.stop(QStringLiteral("stopped by Ctrl-C before the device information was read whole"));
             return;

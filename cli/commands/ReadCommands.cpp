@@ -25,7 +25,7 @@ std::optional<DeviceDataBlock> readSensor(SensorJob& job)
     const ReadAllResult result = job.session->readAll(false);
     job.recorder->read(result);
     job.report.take(readOutcome(result));
-    if (!result.accepted)
+    if (!result.accepted())
         return std::nullopt;
     describeBlock(result.block, job.report);
     return result.block;

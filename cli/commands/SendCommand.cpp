@@ -37,7 +37,7 @@ public:
         // The comparison after sending depends on the model, so the sensor names it first.
         const VersionResult v = job.session->readVersion();
         job.recorder->sensorVersion(v);
-        if (v.status != VersionResult::Status::Ok) {
+        if (v.status != Exchange::Done) {
             report.fail(kExitFailed, versionOutcome(v).reason + QStringLiteral(": nothing was sent"));
             return;
         }
@@ -57,9 +57,9 @@ public:
         job.recorder->send(result);
         report.set(QStringLiteral("parameters"), parametersJson(wanted.data()));
         report.set(QStringLiteral("passes"), result.passesStarted);
-        if (result.status == SendResult::Status::Mismatch)
+        if (result.status == Exchange::Differs)
             report.set(QStringLiteral("read_back"), parametersJson(result.readBack.data()));
-        if (result.status == SendResult::Status::Transmitted)
+        if (result.status == Exchange::Done)
             report.say(_("Die Einstellungen wurden übertragen!"));
         report.take(sendOutcome(result));
     }

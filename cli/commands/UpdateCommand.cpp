@@ -79,7 +79,7 @@ public:
         UpdateAttempt attempt{session.enterUpdateMode(), path_, std::nullopt};
         // From the moment the request went out the sensor may sit in update mode, whatever came back.
         job.powerCycleNeeded = attempt.mode.requestSent;
-        if (attempt.mode.status != UpdateModeResult::Status::Switched) {
+        if (attempt.mode.status != Exchange::Done) {
             job.recorder->update(attempt);
             report.take(updateOutcome(attempt));
             if (attempt.mode.requestSent)
@@ -118,32 +118,30 @@ private:
 
     static void present(const ProgramResult& result, AdapterReport& report)
     {
-        const bool complete = result.status == ProgramResult::Status::Programmed
-                              || result.status == ProgramResult::Status::ProgrammedWithRefusals;
+        const bool complete = result.status == Exchange::Done;
         report.set(QStringLiteral("blocks"), result.blocks);
         report.set(QStringLiteral("blocks_programmed"), complete ? result.blocks : std::max(0, result.lastBlock));
         switch (result.status) {
-        case ProgramResult::Status::Programmed:
-            for (const QString& line : _("Programmierung erfolgreich!\nBitte neu verbinden!").split(QLatin1Char('\n')))
-                report.say(line);
-            report.say(QStringLiteral("Switch the sensor off and on: it then starts the new firmware."));
-            return;
-        case ProgramResult::Status::ProgrammedWithRefusals:
+        case Exchange::Done:
+            if (!result.repeatedBlocks) {
+                for (const QString& line : _("Programmierung erfolgreich!\nBitte neu verbinden!").split(QLatin1Char('\n')))
+                    report.say(line);
+                report.say(QStringLiteral("Switch the sensor off and on: it then starts the new firmware."));
+                return;
+            }
             // Like the window: a block the sensor refused makes the run a failure, repeated or not.
             report.say(_("Programmierung fehlgeschlagen!"));
             break;
-        case ProgramResult::Status::NoConnectAnswer:
-            report.say(errorText("Ungültige oder keine Antwort beim Verbindungsaufbau"));
-            break;
-        case ProgramResult::Status::UnknownBlockAnswer:
-            report.say(errorText("Unbekannte Blockantwort"));
-            break;
-        case ProgramResult::Status::BlockKeptRefused:
+        case Exchange::Refused:
             report.say(errorText("Block fehlerhaft!"));
             break;
-        case ProgramResult::Status::Stopped:
+        case Exchange::Stopped:
             report.say(QStringLiteral("Update stopped after %1 of %2 blocks: the sensor has no complete firmware")
                            .arg(result.lastBlock).arg(result.blocks));
+            break;
+        default:
+            report.say(errorText(result.lastBlock < 0 ? "Ungültige oder keine Antwort beim Verbindungsaufbau"
+                                                      : "Unbekannte Blockantwort"));
             break;
         }
         report.say(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));

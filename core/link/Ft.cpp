@@ -127,31 +127,31 @@ int FtClosePort(FtHandle handle)
 int FtWrite(FtHandle handle, const uint8_t* bytes, int count)
 {
     if (!handle)
-        return -1;
+        return kFtError;
     int written = 0;
     const int status = handle->write(bytes, count, written);
     if (written != count)
-        return -2;
-    return status == kFtOk ? 0 : -1;
+        return kFtShortWrite;
+    return status == kFtOk ? kFtDone : kFtError;
 }
 
 int FtRead(FtHandle handle, uint8_t* buffer, int count)
 {
     if (!handle)
-        return -1;
+        return kFtError;
     int received = 0;
     if (handle->read(buffer, count, received) != kFtOk)
-        return -1;
+        return kFtError;
     return received;
 }
 
 int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select)
 {
     if (!handle)
-        return -1;
+        return kFtError;
     uint8_t levels = 0;
     if (handle->getBitMode(levels) != kFtOk)
-        return -1;
+        return kFtError;
     for (int k = 0; k < 4; ++k) {
         if (select & (1u << (4 + k))) {
             if (select & (1u << k))
@@ -161,7 +161,7 @@ int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select)
         }
     }
     const uint8_t mask = static_cast<uint8_t>((direction << 4) | (levels & 0x0F));
-    return handle->setBitMode(mask, kBitModeCbus) == kFtOk ? 0 : -1;
+    return handle->setBitMode(mask, kBitModeCbus) == kFtOk ? kFtDone : kFtError;
 }
 
 int FtQueuedBytes(FtHandle handle, uint32_t& received)
@@ -169,8 +169,8 @@ int FtQueuedBytes(FtHandle handle, uint32_t& received)
     received = 0;
     uint32_t tx = 0, events = 0;
     if (!handle || handle->getStatus(received, tx, events) != kFtOk)
-        return -1;
-    return 0;
+        return kFtError;
+    return kFtDone;
 }
 
 int FtPurge(FtHandle handle, int mask)

@@ -1,6 +1,6 @@
 #pragma once
-// The adapter layer: a few free functions with simple result codes over the adapter backends,
-// and the process-wide adapter handle and port ID.
+// The adapter layer: a few free functions with simple result codes over the adapter backends. The
+// handle they work on belongs to its caller (a session holds its own).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +8,14 @@
 #include "core/link/AdapterBackend.h"
 
 using FtHandle = AdapterDevice*;
+
+// What FtWrite, FtRead, FtSetCbusLines and FtQueuedBytes return: done, the adapter reported a
+// failure, or a write took fewer bytes than it was given; a read returns the count it received
+// instead of kFtDone. FtClosePort and FtPurge hand back the library's own status instead (kFtOk,
+// or its failure code), as its close and purge calls give it.
+constexpr int kFtDone = 0;
+constexpr int kFtError = -1;
+constexpr int kFtShortWrite = -2;
 
 constexpr int kBaud = 2400;
 constexpr int kReadTimeoutMs = 1500;
@@ -36,9 +44,10 @@ int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
 int FtWrite(FtHandle handle, const uint8_t* bytes, int count);
 int FtRead(FtHandle handle, uint8_t* buffer, int count);
 int FtSetCbusLines(FtHandle handle, uint8_t direction, uint8_t select);
-// How many received bytes wait in the adapter's receive queue; 0 when asked, -1 when the adapter fails.
+// How many received bytes wait in the adapter's receive queue.
 int FtQueuedBytes(FtHandle handle, uint32_t& received);
-// Clears the adapter's queues (mask 3: receive and transmit); the result is not used by callers.
+// Clears the adapter's queues (mask 3: receive and transmit). Callers purge to start clean and do
+// not judge the result: an adapter that fails here fails the next exchange too.
 int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
 // which the caller shows (the port box turns green or red).

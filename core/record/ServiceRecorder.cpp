@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/device/CalibrationReply.h"
 #include "core/device/DeviceBlock.h"
 #include "core/device/Frame.h"
 #include "core/device/Versions.h"
@@ -93,9 +94,9 @@ void ServiceRecorder::forgetValues()
 void ServiceRecorder::sensorRead(const ReadAllResult& result)
 {
     Known& k = known();
-    if (result.stopped && !result.accepted)
+    if (result.status == Exchange::Stopped)
         return; // nothing was learnt
-    if (!result.accepted) {
+    if (!result.accepted()) {
         // Something else may answer there now, or nothing.
         k = Known{k.portId, k.serial, {}, {}, {}};
         return;
@@ -108,7 +109,7 @@ void ServiceRecorder::sensorRead(const ReadAllResult& result)
 
 void ServiceRecorder::sensorVersion(const VersionResult& result)
 {
-    if (result.status == VersionResult::Status::Ok)
+    if (result.status == Exchange::Done)
         known().sensor = identification(result.firmware, result.hardwareId);
 }
 
@@ -162,24 +163,17 @@ void ServiceRecorder::send(const SendResult& result)
     ServiceEntry& e = line(QStringLiteral("send"), {});
     if (const auto& before = known().parameters)
         e.before = parameterValues(*before);
-    switch (result.status) {
-    case SendResult::Status::NoAdapter:
-        break;
-    case SendResult::Status::ReadBackFailed:
-    case SendResult::Status::Stopped:
-        // Some or all of the settings may have gone in: what the sensor holds is unknown.
-        if (result.passesStarted > 0)
-            forgetValues();
-        break;
-    case SendResult::Status::Mismatch:
-    case SendResult::Status::Transmitted:
+    if (result.status == Exchange::Done || result.status == Exchange::Differs) {
         e.after = parameterValues(result.readBack);
         known().parameters = result.readBack;
-        break;
+    } else if (result.passesStarted > 0) {
+        // Some or all of the settings may have gone in: what the sensor holds is unknown.
+        forgetValues();
     }
 }
 
-void ServiceRecorder::calibration(uint8_t selector, const CalibrationResult& result)
+void ServiceRecorder::calibration(uint8_t selector, const CalibrationResult& result,
+                                  const std::optional<ReadAllResult>& refresh)
 {
     const CalibrationMeaning meaning = calibrationMeaning(selector);
     const QString field = parameterFieldName(meaning.parameter);
@@ -187,11 +181,11 @@ void ServiceRecorder::calibration(uint8_t selector, const CalibrationResult& res
     ServiceEntry& e = line(QLatin1String(meaning.action), QLatin1String(meaning.detail));
     if (const auto& before = known().parameters)
         addValue(e.before, field, (*before)[index]);
-    if (result.adapter && result.reply.outcome == CalibrationOutcome::Calibrated) {
-        if (result.refresh) {
-            sensorRead(*result.refresh);
-            if (result.refresh->accepted)
-                addValue(e.after, field, result.refresh->block[index]);
+    if (result.status == Exchange::Done) {
+        if (refresh) {
+            sensorRead(*refresh);
+            if (refresh->accepted())
+                addValue(e.after, field, refresh->block[index]);
         } else {
             // Calibrated, not read: the sensor holds a new value nobody has seen.
             forgetValues();
@@ -203,9 +197,10 @@ void ServiceRecorder::temperatureCalibration(const TemperatureCalibrationResult&
 {
     const QString field = QStringLiteral("temperature_offset");
     ServiceEntry& e = line(QStringLiteral("calibrate"), QStringLiteral("temperature"));
+    sensorRead(result.before);
     if (const auto& before = known().temperatureOffset)
         e.before = {{field, *before}};
-    if (!result.done)
+    if (!result.offsetWritten)
         return;
     e.after = {{field, result.offset}};
     if (const auto& d = result.dateWritten)
@@ -214,7 +209,9 @@ void ServiceRecorder::temperatureCalibration(const TemperatureCalibrationResult&
                                  .arg(2000 + d->year)
                                  .arg(d->month, 2, 10, QLatin1Char('0'))
                                  .arg(d->day, 2, 10, QLatin1Char('0')));
-    if (result.offsetMatches)
+    if (result.after)
+        sensorRead(*result.after);
+    if (result.status == Exchange::Done)
         known().temperatureOffset = result.offset;
     else
         known().temperatureOffset.reset();

@@ -52,7 +52,8 @@ public:
     bool begun() const { return pending_.has_value(); }
     void read(const ReadAllResult& result, const QString& detail = {});
     void send(const SendResult& result);
-    void calibration(uint8_t selector, const CalibrationResult& result);
+    // refresh: the read that followed a good calibration (none when it was not made).
+    void calibration(uint8_t selector, const CalibrationResult& result, const std::optional<ReadAllResult>& refresh);
     void temperatureCalibration(const TemperatureCalibrationResult& result);
     void storeReference();
     void eepromWrite(uint8_t address, uint8_t value, bool written);

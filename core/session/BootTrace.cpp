@@ -20,7 +20,7 @@ int TraceReceivePair(SessionObserver& tell, BootStep step, FtHandle handle, uint
     if (r2 == 1)
         got[n++] = b;
     tell.bootTrace(step, 0, 0, got, n);
-    return (r1 + r2 == 2 && a == first && b == second) ? 0 : -1;
+    return (r1 + r2 == 2 && a == first && b == second) ? kFtDone : kFtError;
 }
 
 int TraceReceiveByte(SessionObserver& tell, BootStep step, int block, int count, FtHandle handle,
@@ -30,8 +30,8 @@ int TraceReceiveByte(SessionObserver& tell, BootStep step, int block, int count,
     const int r = FtRead(handle, &got, 1);
     tell.bootTrace(step, block, count, &got, r == 1 ? 1 : 0);
     if (r != 1)
-        return -1;
+        return kFtError;
     const bool same = got == expected;
     expected = got; // a different answer goes back to the caller
-    return same ? 0 : -1;
+    return same ? kFtDone : kFtError;
 }

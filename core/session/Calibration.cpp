@@ -1,99 +1,93 @@
 // Teach and reference calibrations, the reference curve into the sensor, the temperature
 // calibration with its date, and the device information the sensor keeps in its EEPROM.
+#include "core/device/CalibrationReply.h"
 #include "core/device/EepromReply.h"
 #include "core/device/Frame.h"
 #include "core/session/Session.h"
 
-CalibrationResult Session::calibrate(uint8_t selector, bool originalValues)
+CalibrationResult Session::calibrate(uint8_t selector)
 {
     CalibrationResult result;
-    result.adapter = ensureOpen();
-    if (result.adapter) {
-        FtHandle h = handle_;
-        const auto request = requestFrame(selector, kCmdCalibrate);
-        FtWrite(h, request.data(), 3);
-        FtRead(h, rx_.data(), 3); // the echo
-        theClock().sleepMs(kCalibrationReplyWaitMs);
-        const int got = FtRead(h, rx_.data(), kCalibrationReplySize);
-        result.reply = judgeCalibrationReply(rx_.data(), got);
-        events().calibrationJudged(result.reply);
-        // The sensor's new values, read while the command still holds the sensor.
-        if (result.reply.outcome == CalibrationOutcome::Calibrated) {
-            if (stopRequested())
-                result.stopped = true;
-            else
-                result.refresh = readAll(originalValues, ReadPurpose::Refresh);
-        }
+    if (!ensureOpen())
+        return result;
+    request(selector, kCmdCalibrate);
+    theClock().sleepMs(kCalibrationReplyWaitMs);
+    const int got = FtRead(handle_, rx_.data(), kCalibrationReplySize);
+    const CalibrationReply reply = judgeCalibrationReply(rx_.data(), got);
+    result.value = reply.value;
+    switch (reply.outcome) {
+    case CalibrationOutcome::Calibrated: result.status = Exchange::Done; break;
+    case CalibrationOutcome::DifferenceTooSmall: result.status = Exchange::Refused; break;
+    case CalibrationOutcome::Other: result.status = Exchange::UnknownAnswer; break;
+    case CalibrationOutcome::TransferError:
+        result.status = got == kCalibrationReplySize ? Exchange::WrongAnswer : Exchange::NoAnswer;
+        break;
     }
-    purge(handle_);
-    theClock().sleepMs(kCalibrationSettleMs);
     return result;
 }
 
-bool Session::storeReferenceCurve()
+void Session::settleAfterCalibration()
 {
-    const bool adapter = ensureOpen();
-    if (adapter) {
-        const auto request = requestFrame(kSelectorStoreReference, kCmdCalibrate);
-        FtWrite(handle_, request.data(), 3);
-        // The sensor confirms nothing: only the echo comes back.
-        FtRead(handle_, rx_.data(), 3);
-    }
     purge(handle_);
     theClock().sleepMs(kCalibrationSettleMs);
-    return adapter;
+}
+
+Exchange Session::storeReferenceCurve()
+{
+    Exchange status = Exchange::NoAdapter;
+    if (ensureOpen()) {
+        // The sensor confirms nothing: only the echo comes back.
+        request(kSelectorStoreReference, kCmdCalibrate);
+        status = Exchange::Done;
+    }
+    settleAfterCalibration();
+    return status;
 }
 
 bool Session::readEepromByte(uint8_t address, uint8_t& value)
 {
-    FtHandle h = handle_;
-    const auto request = requestFrame(address, kCmdEepromRead);
-    FtWrite(h, request.data(), 3);
-    FtRead(h, rx_.data(), 3); // the echo
+    request(address, kCmdEepromRead);
     theClock().sleepMs(kEepromReadWaitMs);
-    const int got = FtRead(h, rx_.data(), kEepromReplySize);
+    const int got = FtRead(handle_, rx_.data(), kEepromReplySize);
     if (!eepromReplyValid(rx_.data(), got))
         return false;
     value = rx_[0];
     return true;
 }
 
-std::optional<uint8_t> Session::eepromRead(uint8_t address)
+EepromByte Session::eepromRead(uint8_t address)
 {
-    uint8_t value = 0;
-    if (!readEepromByte(address, value))
-        return std::nullopt;
-    return value;
+    EepromByte result;
+    if (readEepromByte(address, result.value))
+        result.status = Exchange::Done;
+    return result;
 }
 
 void Session::eepromWrite(uint8_t address, uint8_t value)
 {
     // The address is the command code of a write.
-    const auto request = requestFrame(value, address);
-    FtWrite(handle_, request.data(), 3);
-    FtRead(handle_, rx_.data(), 3); // the echo
+    request(value, address);
 }
 
-std::optional<std::array<uint8_t, 256>> Session::eepromDump()
+EepromDump Session::eepromDump()
 {
     constexpr int kDumpWaitMs = 250;
     constexpr int kEepromBytes = 256;
     // A byte that follows the 256th arrives within this at 2400 baud (a byte takes 4.2 ms).
     constexpr int kTrailingByteWaitMs = 10;
-    FtHandle h = handle_;
-    const auto request = requestFrame(kDumpData, kCmdDump);
-    FtWrite(h, request.data(), 3);
-    FtRead(h, rx_.data(), 3); // the echo
+    request(kDumpData, kCmdDump);
     theClock().sleepMs(kDumpWaitMs);
-    std::optional<std::array<uint8_t, 256>> dump;
-    if (FtRead(h, rx_.data(), kEepromBytes) == kEepromBytes) {
+    EepromDump dump;
+    if (FtRead(handle_, rx_.data(), kEepromBytes) == kEepromBytes) {
         // An answer longer than the EEPROM is not the EEPROM: its bytes cannot be placed.
         theClock().sleepMs(kTrailingByteWaitMs);
         uint32_t more = 0;
-        if (FtQueuedBytes(h, more) == 0 && more == 0)
-            dump = rx_;
+        if (FtQueuedBytes(handle_, more) == kFtDone && more == 0) {
+            dump.status = Exchange::Done;
+            dump.bytes = rx_;
+        }
     }
-    purge(h);
+    purge(handle_);
     return dump;
 }
 
@@ -109,14 +103,14 @@ CalibrationDate Session::readDate()
     return d;
 }
 
-std::optional<CalibrationDate> Session::readCalibrationDate()
+DateResult Session::readCalibrationDate()
 {
+    DateResult result;
     if (!ensureOpen())
-        return std::nullopt;
-    events().calibrationDateReading();
-    const CalibrationDate d = readDate();
-    events().calibrationDateRead(d);
-    return d;
+        return result;
+    result.status = Exchange::Done;
+    result.date = readDate();
+    return result;
 }
 
 DeviceInfo Session::readDeviceInfo()
@@ -127,7 +121,7 @@ DeviceInfo Session::readDeviceInfo()
     // Nine reads, one after the other: the date's three bytes, then the counters.
     for (int i = 0; i < 3 + kInfoCounterCount; ++i) {
         if (stopRequested()) {
-            info.stopped = true;
+            info.status = Exchange::Stopped;
             break;
         }
         uint8_t value = 0;
@@ -144,54 +138,54 @@ DeviceInfo Session::readDeviceInfo()
 TemperatureCalibrationResult Session::calibrateTemperature(const QDate& today, bool originalValues)
 {
     TemperatureCalibrationResult result;
-    const ReadAllResult before = readAll(originalValues, ReadPurpose::Refresh);
+    result.before = readAll(originalValues);
     theClock().sleepMs(kEepromWriteGapMs);
-    result.stopped = before.stopped || (before.accepted && stopRequested());
-    if (before.accepted && !result.stopped && ensureOpen()) {
-        // The offset that makes the current raw reading show 22 °C.
-        const auto raw = static_cast<int16_t>(
-            static_cast<uint16_t>((before.block[kBlockRawTemp] << 8) | before.block[kBlockRawTemp + 1]));
-        result.offset = newTemperatureOffset(raw);
-        const uint8_t high = offsetHighByte(result.offset);
-        const uint8_t low = offsetLowByte(result.offset);
-        eepromWrite(kAddrTempOffsetHigh, high);
-        theClock().sleepMs(kEepromWriteGapMs);
-        eepromWrite(kAddrTempOffsetLow, low);
-        result.done = true;
-        if (stopRequested()) {
-            result.stopped = true;
-            purge(handle_);
-            return result;
-        }
+    const auto finish = [this, &result](Exchange status) {
+        result.status = status;
+        purge(handle_);
+        return result;
+    };
+    if (!result.before.accepted())
+        return finish(result.before.status);
+    if (stopRequested())
+        return finish(Exchange::Stopped);
+    if (!ensureOpen())
+        return finish(Exchange::NoAdapter);
 
-        const ReadAllResult after = readAll(originalValues, ReadPurpose::Refresh);
-        theClock().sleepMs(kEepromWriteGapMs);
-        result.offsetMatches = after.accepted && after.block[kBlockTempOffset] == high &&
-                               after.block[kBlockTempOffset + 1] == low;
-        events().temperatureOffsetChecked(result.offsetMatches);
-        if (after.stopped || stopRequested()) {
-            result.stopped = true;
-            purge(handle_);
-            return result;
-        }
+    // The offset that makes the current raw reading show 22 °C.
+    const DeviceDataBlock& before = result.before.block;
+    const auto raw = static_cast<int16_t>(static_cast<uint16_t>((before[kBlockRawTemp] << 8) | before[kBlockRawTemp + 1]));
+    result.offset = newTemperatureOffset(raw);
+    const uint8_t high = offsetHighByte(result.offset);
+    const uint8_t low = offsetLowByte(result.offset);
+    eepromWrite(kAddrTempOffsetHigh, high);
+    theClock().sleepMs(kEepromWriteGapMs);
+    eepromWrite(kAddrTempOffsetLow, low);
+    result.offsetWritten = true;
+    if (stopRequested())
+        return finish(Exchange::Stopped);
 
-        uint8_t day = 0;
-        if (!readEepromByte(kAddrCalibrationDay, day)) {
-            result.dateUnreadable = true;
-        } else if (day <= kLastValidDay) {
-            result.dateRead = readCalibrationDate();
-        } else {
-            // First calibration of this sensor: its date is written once.
-            const CalibrationDate date = dateBytes(today);
-            eepromWrite(kAddrCalibrationDay, date.day);
-            theClock().sleepMs(kEepromWriteGapMs);
-            eepromWrite(kAddrCalibrationMonth, date.month);
-            theClock().sleepMs(kEepromWriteGapMs);
-            eepromWrite(kAddrCalibrationYear, date.year);
-            result.dateWritten = date;
-            events().calibrationDateWritten(date);
-        }
+    result.after = readAll(originalValues);
+    theClock().sleepMs(kEepromWriteGapMs);
+    const ReadAllResult& after = *result.after;
+    const bool matches = after.accepted() && after.block[kBlockTempOffset] == high && after.block[kBlockTempOffset + 1] == low;
+    if (after.status == Exchange::Stopped || stopRequested())
+        return finish(Exchange::Stopped);
+
+    uint8_t day = 0;
+    if (!readEepromByte(kAddrCalibrationDay, day)) {
+        result.dateUnreadable = true;
+    } else if (day <= kLastValidDay) {
+        result.dateRead = readDate();
+    } else {
+        // First calibration of this sensor: its date is written once.
+        const CalibrationDate date = dateBytes(today);
+        eepromWrite(kAddrCalibrationDay, date.day);
+        theClock().sleepMs(kEepromWriteGapMs);
+        eepromWrite(kAddrCalibrationMonth, date.month);
+        theClock().sleepMs(kEepromWriteGapMs);
+        eepromWrite(kAddrCalibrationYear, date.year);
+        result.dateWritten = date;
     }
-    purge(handle_);
-    return result;
+    return finish(matches ? Exchange::Done : Exchange::Differs);
 }

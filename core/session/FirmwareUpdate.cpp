@@ -22,14 +22,15 @@ UpdateModeResult Session::enterUpdateMode()
         return result;
     // Tells the running firmware to hand the sensor over to its bootloader.
     const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
-    result.requestSent = FtWrite(handle_, request.data(), 3) == 0;
+    result.requestSent = FtWrite(handle_, request.data(), 3) == kFtDone;
     FtRead(handle_, rx_.data(), 3); // the echo
-    // Only the first byte of the two-byte answer is read.
-    if (FtRead(handle_, result.reply.data(), 1) == -1) {
-        result.status = UpdateModeResult::Status::Failed;
+    // Only the first byte of the two-byte answer is read, and it is not judged; an answer that
+    // does not come in time is no failure either, only an adapter that fails.
+    if (FtRead(handle_, result.reply.data(), 1) == kFtError) {
+        result.status = Exchange::AdapterFailed;
         return result;
     }
-    result.status = UpdateModeResult::Status::Switched;
+    result.status = Exchange::Done;
     // The bootloader is reached on an adapter handle of its own.
     close();
     return result;
@@ -55,43 +56,43 @@ ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image
     ProgramResult result;
     SessionObserver& tell = events();
     TraceSend(tell, BootStep::ConnectSent, 0, 0, handle, &kBootConnect, 1);
-    if (TraceReceivePair(tell, BootStep::ConnectAnswered, handle, kBootConnect, kBootConnectAnswer) != 0)
-        return result;
+    if (TraceReceivePair(tell, BootStep::ConnectAnswered, handle, kBootConnect, kBootConnectAnswer) != kFtDone)
+        return result; // NoAnswer before any block
 
     const ImageRegion& app = image.application();
     const int count = blockCount(app);
     result.blocks = count;
     tell.programmingStarted(count);
-    bool refused = false;
     int repeats = 0;
     int b = 0;
     while (b < count) {
         result.lastBlock = b;
         if (stopRequested && stopRequested()) {
-            result.status = ProgramResult::Status::Stopped;
+            result.status = Exchange::Stopped;
             return result;
         }
         tell.blockStarting(b, count);
         const auto frame = blockFrame(app, b);
+        // The block's answer decides; the write's status and the echo are not judged.
         TraceSend(tell, BootStep::BlockSent, b, count, handle, frame.data(), kBlockFrameSize);
-        FtRead(handle, rx_.data(), kBlockFrameSize); // the echo
+        FtRead(handle, rx_.data(), kBlockFrameSize);
         uint8_t answer = kBlockProgrammed;
-        if (TraceReceiveByte(tell, BootStep::BlockAnswered, b, count, handle, answer) == 0) {
+        if (TraceReceiveByte(tell, BootStep::BlockAnswered, b, count, handle, answer) == kFtDone) {
             tell.blockAnswered(b, true);
             ++b;
             repeats = 0;
             continue;
         }
-        refused = true;
         // No byte at all leaves the expected 0x00 in place, which is no refusal either: the
         // bootloader is in a state nobody knows.
         if (answer != kBlockRefused) {
-            result.status = ProgramResult::Status::UnknownBlockAnswer;
+            result.status = answer == kBlockProgrammed ? Exchange::NoAnswer : Exchange::UnknownAnswer;
             return result;
         }
+        result.repeatedBlocks = true;
         tell.blockAnswered(b, false);
         if (++repeats > kMaxBlockRepeats) {
-            result.status = ProgramResult::Status::BlockKeptRefused;
+            result.status = Exchange::Refused;
             return result;
         }
     }
@@ -99,6 +100,6 @@ ProgramResult Session::runBootloader(FtHandle handle, const FirmwareImage& image
     // The end frame carries the last block's label in the trace.
     TraceSend(tell, BootStep::EndSent, count - 1, count, handle, kEndFrame, 2);
     FtRead(handle, rx_.data(), 2); // the echo
-    result.status = refused ? ProgramResult::Status::ProgrammedWithRefusals : ProgramResult::Status::Programmed;
+    result.status = Exchange::Done;
     return result;
 }

@@ -19,23 +19,23 @@ QString outcomeName(Outcome::Status status)
     return QStringLiteral("failed");
 }
 
-Outcome connectOutcome(ConnectResult result)
+Outcome connectOutcome(Exchange result)
 {
     switch (result) {
-    case ConnectResult::Connected: return Outcome::done();
-    case ConnectResult::NoAdapter: return Outcome::failed(kNoAdapter);
-    case ConnectResult::NotConnected: break;
+    case Exchange::Done: return Outcome::done();
+    case Exchange::NoAdapter: return Outcome::failed(kNoAdapter);
+    default: break;
     }
     return Outcome::failed(QStringLiteral("no connection: no or a wrong answer to the handshake"));
 }
 
-Outcome disconnectOutcome(DisconnectResult result)
+Outcome disconnectOutcome(Exchange result)
 {
     switch (result) {
-    case DisconnectResult::Released: return Outcome::done();
-    case DisconnectResult::NoAdapter:
+    case Exchange::Done: return Outcome::done();
+    case Exchange::NoAdapter:
         return Outcome::failed(QStringLiteral("the adapter could not be opened to put the sensor back into operating mode"));
-    case DisconnectResult::LinesFailed: break;
+    default: break;
     }
     return Outcome::failed(QStringLiteral("the sensor could not be put back into operating mode: the adapter "
                                           "failed to switch its lines"));
@@ -43,9 +43,9 @@ Outcome disconnectOutcome(DisconnectResult result)
 
 Outcome readOutcome(const ReadAllResult& result)
 {
-    if (result.accepted)
+    if (result.accepted())
         return Outcome::done();
-    if (result.stopped)
+    if (result.status == Exchange::Stopped)
         return Outcome::stopped(QStringLiteral("stopped before the sensor was read"));
     return Outcome::failed(QStringLiteral("no valid answer to the read (%1 attempts)").arg(result.failedAttempts));
 }
@@ -53,10 +53,10 @@ Outcome readOutcome(const ReadAllResult& result)
 Outcome versionOutcome(const VersionResult& result)
 {
     switch (result.status) {
-    case VersionResult::Status::Ok: return Outcome::done();
-    case VersionResult::Status::NoAdapter: return Outcome::failed(kNoAdapter);
-    case VersionResult::Status::BadCheck: return Outcome::failed(QStringLiteral("wrong check byte in the version reply"));
-    case VersionResult::Status::NoAnswer: break;
+    case Exchange::Done: return Outcome::done();
+    case Exchange::NoAdapter: return Outcome::failed(kNoAdapter);
+    case Exchange::WrongAnswer: return Outcome::failed(QStringLiteral("wrong check byte in the version reply"));
+    default: break;
     }
     return Outcome::failed(QStringLiteral("no valid answer to the version request"));
 }
@@ -64,18 +64,18 @@ Outcome versionOutcome(const VersionResult& result)
 Outcome sendOutcome(const SendResult& result)
 {
     switch (result.status) {
-    case SendResult::Status::Transmitted:
+    case Exchange::Done:
         return Outcome::done();
-    case SendResult::Status::NoAdapter:
+    case Exchange::NoAdapter:
         return Outcome::failed(kNoAdapter);
-    case SendResult::Status::ReadBackFailed:
-        return Outcome::failed(QStringLiteral("no valid answer to the read-back of the settings"));
-    case SendResult::Status::Stopped:
+    case Exchange::Stopped:
         if (result.passesStarted == 0)
             return Outcome::stopped(QStringLiteral("stopped before the settings were sent"));
         return Outcome::stopped(QStringLiteral("stopped while sending: the sensor may hold a mix of old and new settings"));
-    case SendResult::Status::Mismatch:
+    case Exchange::Differs:
         break;
+    default:
+        return Outcome::failed(QStringLiteral("no valid answer to the read-back of the settings"));
     }
     QString why = QStringLiteral("the settings read back differ from those sent");
     if (const int j = result.firstDifference; j >= 0 && j < kParamCount)
@@ -86,66 +86,75 @@ Outcome sendOutcome(const SendResult& result)
     return Outcome::failed(why);
 }
 
-Outcome calibrationOutcome(const CalibrationResult& result)
+Outcome calibrationOutcome(const CalibrationResult& result, const std::optional<ReadAllResult>& refresh)
 {
-    if (!result.adapter)
-        return Outcome::failed(kNoAdapter);
-    const int value = result.reply.value;
-    switch (result.reply.outcome) {
-    case CalibrationOutcome::TransferError:
-        return Outcome::failed(QStringLiteral("no or a wrong reply to the calibration"));
-    case CalibrationOutcome::DifferenceTooSmall:
-        return Outcome::failed(QStringLiteral("refused by the sensor: difference too small (%1)").arg(value));
-    case CalibrationOutcome::Other:
-        return Outcome::failed(QStringLiteral("the sensor answered with a status this tool does not know (value %1)").arg(value));
-    case CalibrationOutcome::Calibrated:
+    const int value = result.value;
+    switch (result.status) {
+    case Exchange::Done:
         break;
+    case Exchange::NoAdapter:
+        return Outcome::failed(kNoAdapter);
+    case Exchange::Refused:
+        return Outcome::failed(QStringLiteral("refused by the sensor: difference too small (%1)").arg(value));
+    case Exchange::UnknownAnswer:
+        return Outcome::failed(QStringLiteral("the sensor answered with a status this tool does not know (value %1)").arg(value));
+    default:
+        return Outcome::failed(QStringLiteral("no or a wrong reply to the calibration"));
     }
-    if (result.stopped)
+    if (!refresh || refresh->status == Exchange::Stopped)
         return Outcome::stopped(QStringLiteral("calibrated (%1), then stopped before the sensor was read").arg(value));
-    if (!result.refresh || !result.refresh->accepted)
+    if (!refresh->accepted())
         return Outcome::failed(QStringLiteral("calibrated (%1), but no valid answer to the read afterwards").arg(value));
     return Outcome::done();
 }
 
 Outcome temperatureCalibrationOutcome(const TemperatureCalibrationResult& result)
 {
-    if (result.stopped)
-        return Outcome::stopped(result.done ? QStringLiteral("stopped after the offset was written")
-                                            : QStringLiteral("stopped before the offset was written"));
-    if (!result.done)
-        return Outcome::failed(QStringLiteral("no valid answer to the read before the calibration"));
-    if (!result.offsetMatches)
+    switch (result.status) {
+    case Exchange::Done:
+        return Outcome::done();
+    case Exchange::Stopped:
+        return Outcome::stopped(result.offsetWritten ? QStringLiteral("stopped after the offset was written")
+                                                     : QStringLiteral("stopped before the offset was written"));
+    case Exchange::Differs:
         return Outcome::failed(QStringLiteral("the offset read back differs from the one written"));
-    return Outcome::done();
+    case Exchange::NoAdapter:
+        return Outcome::failed(kNoAdapter);
+    default:
+        break;
+    }
+    return Outcome::failed(QStringLiteral("no valid answer to the read before the calibration"));
 }
 
-Outcome storeReferenceOutcome(bool adapter) { return adapter ? Outcome::done() : Outcome::failed(kNoAdapter); }
+Outcome storeReferenceOutcome(Exchange result)
+{
+    return result == Exchange::Done ? Outcome::done() : Outcome::failed(kNoAdapter);
+}
 
 Outcome eepromWriteOutcome(bool adapter) { return adapter ? Outcome::done() : Outcome::failed(kNoAdapter); }
 
-Outcome eepromWriteReadBackOutcome(uint8_t address, uint8_t value, const std::optional<uint8_t>& readBack)
+Outcome eepromWriteReadBackOutcome(uint8_t address, uint8_t value, const EepromByte& readBack)
 {
-    if (!readBack)
+    if (readBack.status != Exchange::Done)
         return Outcome::failed(QStringLiteral("no valid answer to the read-back of the byte"));
-    if (*readBack != value)
+    if (readBack.value != value)
         return Outcome::failed(QStringLiteral("the byte at %1 reads back as %2, not %3")
-                                   .arg(address).arg(hexByte(*readBack), hexByte(value)));
+                                   .arg(address).arg(hexByte(readBack.value), hexByte(value)));
     return Outcome::done();
 }
 
 Outcome updateOutcome(const UpdateAttempt& attempt)
 {
     switch (attempt.mode.status) {
-    case UpdateModeResult::Status::NoAdapter:
+    case Exchange::Done:
+        break;
+    case Exchange::NoAdapter:
         return Outcome::failed(kNoAdapter);
-    case UpdateModeResult::Status::Failed:
+    default:
         // The request may have reached the sensor before the adapter failed.
         return Outcome::failed(attempt.mode.requestSent
                                    ? QStringLiteral("no answer to the update-mode request: the sensor may be in update mode")
                                    : QStringLiteral("the update-mode request could not be sent"));
-    case UpdateModeResult::Status::Switched:
-        break;
     }
     if (attempt.file.isEmpty())
         return Outcome::cancelled(QStringLiteral("no file chosen, the sensor stays in update mode"));
@@ -153,14 +162,19 @@ Outcome updateOutcome(const UpdateAttempt& attempt)
         return Outcome::failed(QStringLiteral("not a usable HEX file"));
     const ProgramResult& r = *attempt.program;
     switch (r.status) {
-    case ProgramResult::Status::Programmed: return Outcome::done();
-    case ProgramResult::Status::ProgrammedWithRefusals: return Outcome::failed(QStringLiteral("blocks were refused and repeated"));
-    case ProgramResult::Status::NoConnectAnswer: return Outcome::failed(QStringLiteral("no answer from the bootloader"));
-    case ProgramResult::Status::UnknownBlockAnswer: return Outcome::failed(QStringLiteral("unknown answer to block %1").arg(r.lastBlock));
-    case ProgramResult::Status::BlockKeptRefused: return Outcome::failed(QStringLiteral("block %1 kept being refused").arg(r.lastBlock));
-    case ProgramResult::Status::Stopped:
+    case Exchange::Done:
+        if (r.repeatedBlocks)
+            return Outcome::failed(QStringLiteral("blocks were refused and repeated"));
+        return Outcome::done();
+    case Exchange::Refused:
+        return Outcome::failed(QStringLiteral("block %1 kept being refused").arg(r.lastBlock));
+    case Exchange::Stopped:
         return Outcome::stopped(QStringLiteral("stopped before block %1 of %2: the sensor has no complete firmware")
                                     .arg(r.lastBlock).arg(r.blocks));
+    default:
+        break;
     }
-    return Outcome::failed(QStringLiteral("unknown end of the programming"));
+    if (r.lastBlock < 0)
+        return Outcome::failed(QStringLiteral("no answer from the bootloader"));
+    return Outcome::failed(QStringLiteral("unknown answer to block %1").arg(r.lastBlock));
 }

@@ -6,18 +6,19 @@
 #include "core/session/Outcome.h"
 #include "core/session/SessionTypes.h"
 
-Outcome connectOutcome(ConnectResult result);
+Outcome connectOutcome(Exchange result);
 // Putting the sensor back into operating mode.
-Outcome disconnectOutcome(DisconnectResult result);
+Outcome disconnectOutcome(Exchange result);
 Outcome readOutcome(const ReadAllResult& result);
 Outcome versionOutcome(const VersionResult& result);
 Outcome sendOutcome(const SendResult& result);
-// Teach and reference calibrations, with the read that ends a good one.
-Outcome calibrationOutcome(const CalibrationResult& result);
+// Teach and reference calibrations, with the read that ends a good one (none, or Stopped: it was
+// not made, since the front end was asked to stop).
+Outcome calibrationOutcome(const CalibrationResult& result, const std::optional<ReadAllResult>& refresh);
 Outcome temperatureCalibrationOutcome(const TemperatureCalibrationResult& result);
 // The sensor confirms neither of these two: only a missing adapter fails them.
-Outcome storeReferenceOutcome(bool adapter);
+Outcome storeReferenceOutcome(Exchange result);
 Outcome eepromWriteOutcome(bool adapter);
 // An EEPROM write read back afterwards: the byte must read back as written.
-Outcome eepromWriteReadBackOutcome(uint8_t address, uint8_t value, const std::optional<uint8_t>& readBack);
+Outcome eepromWriteReadBackOutcome(uint8_t address, uint8_t value, const EepromByte& readBack);
 Outcome updateOutcome(const UpdateAttempt& attempt);

@@ -16,18 +16,20 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
 {
     ensureOpen();
     SendResult result;
+    const auto stopped = [&result] {
+        // The sensor may hold a mix of old and new values now; the next read tells.
+        result.status = Exchange::Stopped;
+        return result;
+    };
     bool done = false;
     bool noAdapter = false;
     bool readBack = false;
     while (!done && result.passes < kPasses) {
-        if (stopRequested()) {
-            result.status = SendResult::Status::Stopped;
-            return result;
-        }
+        if (stopRequested())
+            return stopped();
         events().sendPassStarting(result.passes);
         result.sent = parameters();
-        FtHandle h = handle_;
-        if (!h) {
+        if (!handle_) {
             // Nothing can be written: the pass fails, so the command still ends after three.
             noAdapter = true;
             ++result.passes;
@@ -35,46 +37,38 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
         }
         ++result.passesStarted;
         for (int j = 0; j < kParamCount; ++j) {
-            if (stopRequested()) {
-                // The sensor may hold a mix of old and new values now; the next read tells.
-                result.status = SendResult::Status::Stopped;
-                return result;
-            }
-            const auto frame = requestFrame(result.sent[static_cast<size_t>(j)], static_cast<uint8_t>(j));
-            FtWrite(h, frame.data(), 3);
-            FtRead(h, rx_.data(), 3); // the echo
+            if (stopRequested())
+                return stopped();
+            request(result.sent[static_cast<size_t>(j)], static_cast<uint8_t>(j));
             events().parameterWritten(j);
         }
         theClock().sleepMs(kStoreWaitMs);
         events().verifying();
-        const ReadAllResult verification = readAll(originalValues, ReadPurpose::Verification);
-        if (verification.stopped) {
-            result.status = SendResult::Status::Stopped;
-            return result;
-        }
-        readBack = verification.accepted;
+        const ReadAllResult& verification = result.verifications.emplace_back(readAll(originalValues));
+        if (verification.status == Exchange::Stopped)
+            return stopped();
+        readBack = verification.accepted();
         if (!readBack) {
             ++result.passes;
             continue;
         }
         done = true;
         std::copy_n(verification.block.begin(), kParamCount, result.readBack.begin());
-        const int diff = firstDifference(result.sent.data(), result.readBack.data(), hardwareId);
-        result.firstDifference = diff;
-        events().verificationCompared(result.sent, result.readBack, diff);
-        if (diff >= 0) {
+        result.firstDifference = firstDifference(result.sent.data(), result.readBack.data(), hardwareId);
+        events().verificationCompared(result.sent, result.readBack, result.firstDifference);
+        if (result.firstDifference >= 0) {
             ++result.passes;
             done = false;
         }
     }
 
     if (noAdapter && !done)
-        result.status = SendResult::Status::NoAdapter;
+        result.status = Exchange::NoAdapter;
     else if (!readBack)
-        result.status = SendResult::Status::ReadBackFailed;
+        result.status = Exchange::NoAnswer;
     else if (result.passes == kPasses)
-        result.status = SendResult::Status::Mismatch;
+        result.status = Exchange::Differs;
     else
-        result.status = SendResult::Status::Transmitted;
+        result.status = Exchange::Done;
     return result;
 }

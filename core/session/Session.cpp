@@ -23,8 +23,8 @@ constexpr int kReadAttempts = 3;
 // rises afterwards decides the sensor's mode. False when a line could not be driven.
 bool holdBothLinesLow(FtHandle h)
 {
-    const bool line3 = FtSetCbusLines(h, kAllOutputs, kLine3Low) == 0;
-    const bool line2 = FtSetCbusLines(h, kAllOutputs, kLine2Low) == 0;
+    const bool line3 = FtSetCbusLines(h, kAllOutputs, kLine3Low) == kFtDone;
+    const bool line2 = FtSetCbusLines(h, kAllOutputs, kLine2Low) == kFtDone;
     theClock().sleepMs(500);
     return line3 && line2;
 }
@@ -68,10 +68,17 @@ void Session::close()
 
 void Session::purge(FtHandle handle) { FtPurge(handle, kPurgeRx | kPurgeTx); }
 
-ConnectResult Session::connect()
+void Session::request(uint8_t data, uint8_t code)
+{
+    const auto frame = requestFrame(data, code);
+    FtWrite(handle_, frame.data(), 3);
+    FtRead(handle_, rx_.data(), 3); // the echo
+}
+
+Exchange Session::connect()
 {
     if (!ensureOpen())
-        return ConnectResult::NoAdapter;
+        return Exchange::NoAdapter;
     FtHandle h = handle_;
     events().lineSequenceStarted();
     // The handshake alone decides whether the sensor came up in configuration mode.
@@ -84,55 +91,57 @@ ConnectResult Session::connect()
     events().lineSequenceFinished();
     theClock().sleepMs(50);
 
+    // Neither the write's status nor the echo is judged: the answer byte decides.
     FtWrite(h, kHandshake, 3);
-    FtRead(h, rx_.data(), 3); // the echo
-    const int got = FtRead(h, rx_.data(), 1);
-    return got == 1 && rx_[0] == kHandshakeAnswer ? ConnectResult::Connected : ConnectResult::NotConnected;
+    FtRead(h, rx_.data(), 3);
+    if (FtRead(h, rx_.data(), 1) != 1)
+        return Exchange::NoAnswer;
+    return rx_[0] == kHandshakeAnswer ? Exchange::Done : Exchange::WrongAnswer;
 }
 
-DisconnectResult Session::disconnect()
+Exchange Session::disconnect()
 {
     if (!ensureOpen())
-        return DisconnectResult::NoAdapter;
+        return Exchange::NoAdapter;
     events().lineSequenceStarted();
     // No byte tells that the sensor went back: only the adapter's word that each line changed.
-    if (!holdBothLinesLow(handle_) || FtSetCbusLines(handle_, kAllOutputs, kLine2High) != 0)
-        return DisconnectResult::LinesFailed;
-    return DisconnectResult::Released;
+    if (!holdBothLinesLow(handle_) || FtSetCbusLines(handle_, kAllOutputs, kLine2High) != kFtDone)
+        return Exchange::AdapterFailed;
+    return Exchange::Done;
 }
 
-ReadAllResult Session::readAll(bool originalValues, ReadPurpose purpose)
+ReadAllResult Session::readAll(bool originalValues)
 {
-    events().readAllStarting(purpose);
+    events().readAllStarting();
     ensureOpen();
 
     ReadAllResult result;
-    while (!result.accepted && result.failedAttempts < kReadAttempts) {
+    while (!result.accepted() && result.failedAttempts < kReadAttempts) {
         if (stopRequested()) {
-            result.stopped = true;
+            result.status = Exchange::Stopped;
             break;
         }
         FtHandle h = handle_;
         if (h) {
+            // The block decides; the write's status and the echo are not judged.
             const auto request = readAllFrame(originalValues);
             FtWrite(h, request.data(), 3);
-            FtRead(h, rx_.data(), 3); // the echo
+            FtRead(h, rx_.data(), 3);
         }
         const int got = FtRead(h, rx_.data(), kBlockSize);
-        if (got == kBlockSize) {
+        if (!h)
+            result.status = Exchange::NoAdapter;
+        else if (got != kBlockSize)
+            result.status = Exchange::NoAnswer;
+        else {
             events().blockArrived(rx_.data());
-            if (blockChecksumOk(rx_.data())) {
-                result.accepted = true;
-                events().blockAccepted(rx_.data());
-            }
+            result.status = blockChecksumOk(rx_.data()) ? Exchange::Done : Exchange::WrongAnswer;
         }
-        if (!result.accepted)
+        if (!result.accepted())
             ++result.failedAttempts;
         purge(h);
-        events().readAttemptFinished(result.failedAttempts + (result.accepted ? 1 : 0), result.accepted);
     }
     std::copy_n(rx_.begin(), kBlockSize, result.block.begin());
-    events().readAllFinished(result);
     return result;
 }
 
@@ -141,21 +150,18 @@ VersionResult Session::readVersion()
     VersionResult result;
     if (!ensureOpen())
         return result;
-    FtHandle h = handle_;
-    const auto request = requestFrame(kVersionData, kCmdVersion);
-    FtWrite(h, request.data(), 3);
-    FtRead(h, rx_.data(), 3); // the echo
-    const int got = FtRead(h, rx_.data(), kVersionReplySize);
-    if (got == kVersionReplySize && versionReplyOk(rx_.data())) {
-        result.status = VersionResult::Status::Ok;
+    request(kVersionData, kCmdVersion);
+    const int got = FtRead(handle_, rx_.data(), kVersionReplySize);
+    if (got != kVersionReplySize) {
+        result.status = Exchange::NoAnswer;
+    } else if (!versionReplyOk(rx_.data())) {
+        result.status = Exchange::WrongAnswer;
+    } else {
+        result.status = Exchange::Done;
         result.firmware = rx_[0];
         result.hardwareId = rx_[1];
         result.managerVersion = rx_[2];
-    } else if (got == kVersionReplySize) {
-        result.status = VersionResult::Status::BadCheck;
-    } else {
-        result.status = VersionResult::Status::NoAnswer;
     }
-    purge(h);
+    purge(handle_);
     return result;
 }

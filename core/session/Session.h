@@ -55,12 +55,14 @@ public:
     // Every echo and answer lands here, the last block of a read-all included.
     const std::array<uint8_t, 256>& receiveBuffer() const { return rx_; }
 
-    // CBUS line sequences: configuration mode with the handshake, operating mode without a byte.
-    ConnectResult connect();
-    DisconnectResult disconnect();
+    // CBUS line sequences: configuration mode with the handshake (Done, NoAdapter, or NoAnswer /
+    // WrongAnswer to the handshake), and operating mode without a byte (Done, NoAdapter, or
+    // AdapterFailed when a line could not be switched: the sensor may still be in configuration mode).
+    Exchange connect();
+    Exchange disconnect();
 
     // The read-all cycle: up to three attempts, each purged.
-    ReadAllResult readAll(bool originalValues, ReadPurpose purpose = ReadPurpose::Requested);
+    ReadAllResult readAll(bool originalValues);
 
     // Writes the twelve parameters, waits, reads them back and compares; up to three passes.
     // parameters is asked at the start of every pass; hardwareId decides the comparison.
@@ -69,22 +71,26 @@ public:
 
     VersionResult readVersion();
 
-    // Teach or reference calibration (selector 0..3); a good one ends with a refresh read-all.
-    CalibrationResult calibrate(uint8_t selector, bool originalValues);
-    // Stores the current curve as the sensor's reference curve; false without an adapter.
-    bool storeReferenceCurve();
-    // New temperature offset at the reference temperature, and the first-calibration date.
+    // Teach or reference calibration (selector 0..3): the command and its judged reply. A good one
+    // is followed by a read-all; every one ends with settleAfterCalibration().
+    CalibrationResult calibrate(uint8_t selector);
+    // Purges the adapter and gives the sensor its pause after a calibration command.
+    void settleAfterCalibration();
+    // Stores the current curve as the sensor's reference curve (Done, or NoAdapter); settles after.
+    Exchange storeReferenceCurve();
+    // New temperature offset at the reference temperature, and the first-calibration date; the two
+    // read-alls it makes are in its result.
     TemperatureCalibrationResult calibrateTemperature(const QDate& today, bool originalValues);
-    // The first-calibration date as stored (opens the adapter on demand; nothing when it cannot).
-    std::optional<CalibrationDate> readCalibrationDate();
+    // The first-calibration date as stored (opens the adapter on demand; NoAdapter when it cannot).
+    DateResult readCalibrationDate();
     // Date and device counters, on the handle as it is.
     DeviceInfo readDeviceInfo();
 
     // Single EEPROM bytes and the whole EEPROM, on the handle as it is. A dump counts only when
     // exactly 256 bytes come: one byte more is as wrong as one byte less.
-    std::optional<uint8_t> eepromRead(uint8_t address) override;
+    EepromByte eepromRead(uint8_t address) override;
     void eepromWrite(uint8_t address, uint8_t value) override;
-    std::optional<std::array<uint8_t, 256>> eepromDump() override;
+    EepromDump eepromDump() override;
 
     // Firmware update: switch the sensor into update mode (the adapter is closed afterwards),
     // program an image on an adapter handle of its own, and take the adapter again afterwards.
@@ -97,6 +103,9 @@ public:
 private:
     SessionObserver& events() const;
     bool stopRequested() const;
+    // A request frame and its echo. Neither the write's status nor the echo is judged: the
+    // sensor's answer, read afterwards, tells whether it understood.
+    void request(uint8_t data, uint8_t code);
     bool readEepromByte(uint8_t address, uint8_t& value);
     CalibrationDate readDate();
     void purge(FtHandle handle);

@@ -1,6 +1,9 @@
 #pragma once
-// What happens during an exchange with the sensor, told to the front end that started it. Every
-// event has a default that does nothing; a front end turns the ones it cares for into its own words.
+// What must reach the screen while an exchange with the sensor runs, told to the front end that
+// started it: the adapter opening, the line sequences, the start of each read (a window takes in
+// its pending events there), the data-output dumps, and the progress of sending and of the
+// firmware update. What an exchange came to is its result, not an event. Every event has a default
+// that does nothing.
 #include <cstdint>
 
 #include "core/session/SessionTypes.h"
@@ -17,16 +20,10 @@ public:
     virtual void lineSequenceStarted() {}
     virtual void lineSequenceFinished() {}
 
-    // Read-all: one cycle of up to three attempts starts (before the adapter is opened on demand).
-    virtual void readAllStarting(ReadPurpose /*purpose*/) {}
+    // A read-all starts (before the adapter is opened on demand), also one within another call.
+    virtual void readAllStarting() {}
     // 140 bytes arrived in an attempt, before their checksum is judged.
     virtual void blockArrived(const uint8_t* /*block140*/) {}
-    // The attempt's block passed its checksum (told before the attempt's purge).
-    virtual void blockAccepted(const uint8_t* /*block140*/) {}
-    // An attempt ended (after its purge), accepted or not.
-    virtual void readAttemptFinished(int /*attempt*/, bool /*accepted*/) {}
-    // The cycle ended: an accepted block, or three failed attempts.
-    virtual void readAllFinished(const ReadAllResult& /*result*/) {}
 
     // Sending the settings: a pass starts (before its parameters are taken), a parameter frame and
     // its echo went over the line, the read-back starts, the read-back was compared.
@@ -35,16 +32,6 @@ public:
     virtual void verifying() {}
     virtual void verificationCompared(const ParameterSet& /*sent*/, const ParameterSet& /*readBack*/,
                                       int /*firstDifference*/) {}
-
-    // A calibration command's reply was judged (before the refresh read of a good calibration).
-    virtual void calibrationJudged(const CalibrationReply& /*reply*/) {}
-
-    // Temperature calibration: the new offset was read back (matching or not); the calibration
-    // date is read, or was written for the first time.
-    virtual void temperatureOffsetChecked(bool /*matches*/) {}
-    virtual void calibrationDateReading() {}
-    virtual void calibrationDateRead(const CalibrationDate& /*date*/) {}
-    virtual void calibrationDateWritten(const CalibrationDate& /*date*/) {}
 
     // Firmware update through the bootloader: a traced transfer (the label's moment: before a
     // write, after a read), programming started with this many blocks, a block starts, a block's

@@ -1,93 +1,110 @@
 #pragma once
-// What the exchanges of a session take and give back.
+// What the exchanges of a session take and give back. Every call answers in one vocabulary: an
+// Exchange status saying how it ended, and beside it what the sensor gave.
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/device/CalibrationDate.h"
-#include "core/device/CalibrationReply.h"
 #include "core/device/DeviceBlock.h"
 
 using ParameterSet = std::array<uint8_t, kParamCount>;
 using DeviceDataBlock = std::array<uint8_t, 140>;
 
-// Why a read-all runs: asked for by the front end, the read-back of sent settings, or the refresh
-// a calibration ends with.
-enum class ReadPurpose { Requested, Verification, Refresh };
+// How an exchange with the sensor ended.
+enum class Exchange {
+    Done,          // the sensor answered as it should
+    NoAdapter,     // the adapter could not be opened: nothing went out
+    NoAnswer,      // no answer, or one of the wrong length
+    WrongAnswer,   // an answer of the right length that fails its check (check byte, checksum, value)
+    UnknownAnswer, // an answer this tool does not know (a calibration status, a block answer)
+    Refused,       // the sensor understood and said no (difference too small, a block refused again)
+    Differs,       // what was read back is not what was written
+    Stopped,       // the front end asked to stop before the next exchange
+    AdapterFailed, // the adapter reported a failure (a line it could not switch, a read it could not make)
+};
 
 struct ReadAllResult {
-    bool accepted = false;
+    Exchange status = Exchange::NoAnswer; // the last attempt's, or Done, or Stopped before an attempt
     int failedAttempts = 0;
-    bool stopped = false; // the front end asked to stop before another attempt
     // The first 140 bytes of the receive buffer after the last attempt: the block when one was
     // accepted; otherwise whatever the last reads left there (the echo, a short or bad block).
     DeviceDataBlock block{};
-};
-
-enum class ConnectResult {
-    NoAdapter,      // the adapter could not be opened: nothing was done
-    Connected,      // the sensor answered the handshake in configuration mode
-    NotConnected,   // no answer, or a wrong one
-};
-
-enum class DisconnectResult {
-    NoAdapter,      // the adapter could not be opened: nothing was done
-    Released,       // every line change of the sequence went out: the sensor is in operating mode
-    LinesFailed,    // the adapter failed to drive a line: the sensor may still be in configuration mode
+    bool accepted() const { return status == Exchange::Done; }
 };
 
 struct VersionResult {
-    enum class Status { NoAdapter, Ok, BadCheck, NoAnswer } status = Status::NoAdapter;
+    Exchange status = Exchange::NoAdapter;
     uint8_t firmware = 0;
     uint8_t hardwareId = 0;
     uint8_t managerVersion = 0;
 };
 
 struct SendResult {
-    enum class Status {
-        Transmitted,     // the block read back matched what was sent
-        ReadBackFailed,  // the last pass could not read the block back
-        Mismatch,        // three passes, each read back with a difference
-        NoAdapter,       // nothing could be written
-        Stopped,         // the front end asked to stop before the next frame
-    } status = Status::NoAdapter;
+    // Done: read back as sent. NoAnswer: the last pass could not read the block back. Differs:
+    // three passes, each read back otherwise. NoAdapter: nothing could be written. Stopped.
+    Exchange status = Exchange::NoAdapter;
     int passes = 0;          // passes that failed (a pass that matched is not counted)
     int passesStarted = 0;   // passes whose frames began to go out
     ParameterSet sent{};
     ParameterSet readBack{};
     int firstDifference = -1; // the first parameter read back otherwise (-1: none compared or none)
+    // The read-back of each pass that wrote its frames, in order.
+    std::vector<ReadAllResult> verifications;
 };
 
 struct CalibrationResult {
-    bool adapter = false;        // false: the adapter could not be opened, nothing was sent
-    CalibrationReply reply;
-    std::optional<ReadAllResult> refresh; // the read-all after a good calibration
-    bool stopped = false;        // the front end asked to stop before the read-all after it
+    // Done: calibrated (status 0). Refused: difference too small (status 1). UnknownAnswer: any
+    // other status. NoAnswer, WrongAnswer: a short reply, or a check byte that is not value + status.
+    Exchange status = Exchange::NoAdapter;
+    uint8_t value = 0; // the sensor's value, as its reply gave it
 };
 
 struct TemperatureCalibrationResult {
-    // False when the first read-all failed or the adapter could not be opened: nothing was written.
-    bool done = false;
-    bool offsetMatches = false;
+    // Done: the offset was written and read back. NoAdapter, or the first read's status: nothing
+    // was written. Differs: the offset read back otherwise (or not at all). Stopped: the offset's
+    // two bytes and the date's three are each written whole or not at all.
+    Exchange status = Exchange::NoAdapter;
+    bool offsetWritten = false;
     int16_t offset = 0;
+    ReadAllResult before;                        // the read the offset is computed from
+    std::optional<ReadAllResult> after;          // the read that checks it
     std::optional<CalibrationDate> dateRead;     // a date was stored already
     std::optional<CalibrationDate> dateWritten;  // this was the first calibration
     // The first date byte gave no valid answer: the date was neither shown nor written.
     bool dateUnreadable = false;
-    // The front end asked to stop; the offset's two bytes and the date's three are each written
-    // whole or not at all.
-    bool stopped = false;
+};
+
+// One EEPROM byte: Done with its value, or NoAnswer.
+struct EepromByte {
+    Exchange status = Exchange::NoAnswer;
+    uint8_t value = 0;
+};
+
+// The whole EEPROM: Done with its 256 bytes, or NoAnswer (fewer or more came).
+struct EepromDump {
+    Exchange status = Exchange::NoAnswer;
+    std::array<uint8_t, 256> bytes{};
+};
+
+// The stored first-calibration date: Done (bytes whose read failed are 0xFF), or NoAdapter.
+struct DateResult {
+    Exchange status = Exchange::NoAdapter;
+    CalibrationDate date;
 };
 
 struct DeviceInfo {
+    Exchange status = Exchange::Done;            // Stopped: the later reads were not made
     CalibrationDate date;                        // bytes whose read failed are 0xFF
     std::array<std::optional<uint8_t>, kInfoCounterCount> counters{};
-    bool stopped = false;                        // the front end asked to stop: later reads not made
 };
 
 struct UpdateModeResult {
-    enum class Status { NoAdapter, Failed, Switched } status = Status::NoAdapter;
+    // Done: switched (an answer that does not come in time counts too). AdapterFailed: the read of
+    // the answer failed. NoAdapter.
+    Exchange status = Exchange::NoAdapter;
     std::array<uint8_t, 2> reply{}; // the answer byte read, and the one never read
     // The request went out whole: from then on the sensor may be in update mode, whatever the
     // answer, and only switching it off and on brings it back for sure.
@@ -99,16 +116,14 @@ struct UpdateModeResult {
 enum class BootStep { ConnectSent, ConnectAnswered, BlockSent, BlockAnswered, EndSent };
 
 struct ProgramResult {
-    enum class Status {
-        Programmed,          // every block taken
-        ProgrammedWithRefusals, // every block taken in the end, some only after repeats
-        NoConnectAnswer,     // the bootloader did not answer its connect byte as expected
-        UnknownBlockAnswer,  // a block was answered neither 0x00 nor 0xFF (or not at all)
-        BlockKeptRefused,    // a block was refused more often than it is repeated
-        Stopped,             // the front end asked to stop before lastBlock was sent
-    } status = Status::NoConnectAnswer;
-    int blocks = 0;          // blocks of the image
-    int lastBlock = -1;      // the block the exchange stopped at
+    // Done: every block taken (repeatedBlocks tells whether some only after a refusal).
+    // NoAnswer with lastBlock -1: the bootloader did not answer its connect byte as expected.
+    // NoAnswer or UnknownAnswer at a block: no answer, or neither 0x00 nor 0xFF.
+    // Refused: a block was refused more often than it is repeated. Stopped: before lastBlock.
+    Exchange status = Exchange::NoAnswer;
+    int blocks = 0;              // blocks of the image
+    int lastBlock = -1;          // the block the exchange stopped at
+    bool repeatedBlocks = false; // a block was refused and sent again
 };
 
 // How a firmware update went, step by step as far as it got.

@@ -8,24 +8,6 @@
 namespace {
 constexpr size_t kShownReadBytes = 8;
 
-QString purposeText(ReadPurpose purpose)
-{
-    switch (purpose) {
-    case ReadPurpose::Requested:
-        return QStringLiteral("requested");
-    case ReadPurpose::Verification:
-        return QStringLiteral("verification");
-    case ReadPurpose::Refresh:
-        return QStringLiteral("refresh");
-    }
-    return {};
-}
-
-QString dateText(const CalibrationDate& d)
-{
-    return QStringLiteral("%1.%2.%3").arg(d.day).arg(d.month).arg(d.year);
-}
-
 QString wireText(const WireEvent& e)
 {
     if (e.kind == WireEvent::Read && e.bytes.size() > kShownReadBytes)
@@ -58,19 +40,8 @@ void EventRecorder::note(const QString& event)
 void EventRecorder::adapterOpened(bool ok) { note(ok ? "adapter opened" : "adapter not opened"); }
 void EventRecorder::lineSequenceStarted() { note("lines start"); }
 void EventRecorder::lineSequenceFinished() { note("lines done"); }
-void EventRecorder::readAllStarting(ReadPurpose purpose) { note("read-all " + purposeText(purpose)); }
+void EventRecorder::readAllStarting() { note("read-all"); }
 void EventRecorder::blockArrived(const uint8_t*) { note("block arrived"); }
-void EventRecorder::blockAccepted(const uint8_t*) { note("block accepted"); }
-
-void EventRecorder::readAttemptFinished(int attempt, bool accepted)
-{
-    note(QStringLiteral("attempt %1 %2").arg(attempt).arg(accepted ? "accepted" : "failed"));
-}
-
-void EventRecorder::readAllFinished(const ReadAllResult& result)
-{
-    note(QStringLiteral("read-all %1, %2 failed").arg(result.accepted ? "accepted" : "refused").arg(result.failedAttempts));
-}
 
 void EventRecorder::sendPassStarting(int pass) { note(QStringLiteral("pass %1").arg(pass)); }
 void EventRecorder::parameterWritten(int index) { note(QStringLiteral("parameter %1").arg(index)); }
@@ -81,29 +52,6 @@ void EventRecorder::verificationCompared(const ParameterSet&, const ParameterSet
     note(firstDifference < 0 ? QStringLiteral("compared equal")
                              : QStringLiteral("compared differs at %1").arg(firstDifference));
 }
-
-void EventRecorder::calibrationJudged(const CalibrationReply& reply)
-{
-    switch (reply.outcome) {
-    case CalibrationOutcome::TransferError:
-        note("calibration transfer error");
-        return;
-    case CalibrationOutcome::Calibrated:
-        note(QStringLiteral("calibration calibrated %1").arg(reply.value));
-        return;
-    case CalibrationOutcome::DifferenceTooSmall:
-        note(QStringLiteral("calibration too small %1").arg(reply.value));
-        return;
-    case CalibrationOutcome::Other:
-        note(QStringLiteral("calibration other %1").arg(reply.value));
-        return;
-    }
-}
-
-void EventRecorder::temperatureOffsetChecked(bool matches) { note(matches ? "offset matches" : "offset differs"); }
-void EventRecorder::calibrationDateReading() { note("date reading"); }
-void EventRecorder::calibrationDateRead(const CalibrationDate& date) { note("date read " + dateText(date)); }
-void EventRecorder::calibrationDateWritten(const CalibrationDate& date) { note("date written " + dateText(date)); }
 
 void EventRecorder::bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length)
 {

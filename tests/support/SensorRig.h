@@ -20,12 +20,8 @@
 #include "sim/SimBackend.h"
 
 // What a session told its front end, one line of text per event, in order:
-//   "adapter opened", "adapter not opened", "lines start", "lines done",
-//   "read-all requested|verification|refresh", "block arrived", "block accepted",
-//   "attempt 2 failed|accepted", "read-all accepted|refused, 1 failed",
+//   "adapter opened", "adapter not opened", "lines start", "lines done", "read-all", "block arrived",
 //   "pass 0", "parameter 11", "verifying", "compared equal", "compared differs at 6",
-//   "calibration calibrated|too small|other 127", "calibration transfer error",
-//   "offset matches|differs", "date reading", "date read 6.1.17", "date written 6.12.26",
 //   "trace connect sent A3", "trace connect answered A3 D4", "trace block 0/3 sent 67 bytes",
 //   "trace block 0/3 answered 00", "trace end 2/3 sent EE EE",
 //   "programming 3 blocks", "block 0 of 3", "block 0 programmed|refused".
@@ -40,20 +36,12 @@ public:
     void adapterOpened(bool ok) override;
     void lineSequenceStarted() override;
     void lineSequenceFinished() override;
-    void readAllStarting(ReadPurpose purpose) override;
+    void readAllStarting() override;
     void blockArrived(const uint8_t* block140) override;
-    void blockAccepted(const uint8_t* block140) override;
-    void readAttemptFinished(int attempt, bool accepted) override;
-    void readAllFinished(const ReadAllResult& result) override;
     void sendPassStarting(int pass) override;
     void parameterWritten(int index) override;
     void verifying() override;
     void verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference) override;
-    void calibrationJudged(const CalibrationReply& reply) override;
-    void temperatureOffsetChecked(bool matches) override;
-    void calibrationDateReading() override;
-    void calibrationDateRead(const CalibrationDate& date) override;
-    void calibrationDateWritten(const CalibrationDate& date) override;
     void bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length) override;
     void programmingStarted(int blockCount) override;
     void blockStarting(int block, int blockCount) override;

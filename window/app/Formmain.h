@@ -30,6 +30,10 @@ constexpr unsigned kColourRed = 0x0000FF;
 constexpr unsigned kColourYellow = 0x00FFFF;
 constexpr unsigned kColourBlue = 0xFF0000;
 
+// How the window shows the block of a read-all: as the Read button does, quietly (no messages,
+// the comment and the reference colours left alone), or only as a read-back (nothing distributed).
+enum class ReadShow { AsRead, Quietly, ReadBackOnly };
+
 class TForm1 : public QMainWindow, public MessageLog, private SessionObserver {
     Q_OBJECT
 public:
@@ -154,9 +158,15 @@ private:
     void adapterNoticed();
     void adaptersChanged();
     void setPortBoxColour(bool opened);
-    // A read-all as commands and the live query make it; the Read button also records it.
-    ReadAllResult readDevice();
+    // A read-all as commands and the live query make it, shown as asked. What it tells the service
+    // record is the caller's to say.
+    ReadAllResult readDevice(ReadShow show = ReadShow::AsRead);
+    // What a read-all came to, on screen; logFailure false keeps a failure out of the log (a
+    // read-back the next pass of a send clears from the log anyway).
+    void presentRead(const ReadAllResult& result, bool logFailure = true);
     void runCalibration(const CalibrationKind& kind, QWidget* button);
+    void presentCalibration(const CalibrationKind& kind, const CalibrationResult& result);
+    void presentDate(const CalibrationDate& date);
     void redrawFromLabels();         // DrawChart with the level labels, when a curve is shown
     int levelValue() const;
     void setLevelValue(int v);
@@ -170,20 +180,12 @@ private:
     void adapterOpened(bool ok) override;
     void lineSequenceStarted() override;
     void lineSequenceFinished() override;
-    void readAllStarting(ReadPurpose purpose) override;
+    void readAllStarting() override;
     void blockArrived(const uint8_t* block) override;
-    void blockAccepted(const uint8_t* block) override;
-    void readAttemptFinished(int attempt, bool accepted) override;
-    void readAllFinished(const ReadAllResult& result) override;
     void sendPassStarting(int pass) override;
     void parameterWritten(int index) override;
     void verifying() override;
     void verificationCompared(const ParameterSet& sent, const ParameterSet& readBack, int firstDifference) override;
-    void calibrationJudged(const CalibrationReply& reply) override;
-    void temperatureOffsetChecked(bool matches) override;
-    void calibrationDateReading() override;
-    void calibrationDateRead(const CalibrationDate& date) override;
-    void calibrationDateWritten(const CalibrationDate& date) override;
     void bootTrace(BootStep step, int block, int count, const uint8_t* bytes, int length) override;
     void programmingStarted(int blockCount) override;
     void blockStarting(int block, int blockCount) override;
@@ -195,7 +197,6 @@ private:
     DeviceData data_;
     ServiceModes modes_;
     int comPortIndex_ = 0;
-    const CalibrationKind* calibrating_ = nullptr; // the calibration command running now
     std::unique_ptr<UsbHotplug> hotplug_;
     bool adapterChangeWaiting_ = false;
 };

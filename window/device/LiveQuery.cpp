@@ -32,6 +32,6 @@ void TForm1::Timer1Timer()
 {
     Timer1.setEnabled(false);
     ui->bbRead->setEnabled(true);
-    readDevice();
+    recorder_.sensorRead(readDevice());
     ui->bbRead->setEnabled(false);
 }

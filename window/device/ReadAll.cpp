@@ -23,26 +23,23 @@ bool TForm1::bbReadClick()
     const ReadAllResult result = readDevice();
     recorder_.read(result);
     recorder_.write(readOutcome(result));
-    return result.accepted;
+    return result.accepted();
 }
 
-ReadAllResult TForm1::readDevice()
+ReadAllResult TForm1::readDevice(ReadShow show)
 {
+    // The requests outlive a read that fails: the next read-all shows its block that way.
+    if (show != ReadShow::AsRead)
+        data_.quiet = true;
+    if (show == ReadShow::ReadBackOnly)
+        data_.verifyOnly = true;
     const ReadAllResult result = session_.readAll(ui->cbOriginal->isChecked());
-    recorder_.sensorRead(result);
+    presentRead(result);
     return result;
 }
 
-void TForm1::readAllStarting(ReadPurpose purpose)
+void TForm1::readAllStarting()
 {
-    // The read-back of sent settings changes nothing on screen; a refresh after a calibration
-    // shows the sensor's values without the "read" message.
-    if (purpose == ReadPurpose::Verification) {
-        data_.quiet = true;
-        data_.verifyOnly = true;
-    } else if (purpose == ReadPurpose::Refresh) {
-        data_.quiet = true;
-    }
     ui->bbRead->setEnabled(false);
     data_.readSuccess = false;
     services().processEvents();
@@ -57,27 +54,25 @@ void TForm1::blockArrived(const uint8_t* block)
         log(format(QStringLiteral("%d -> %d"), i, int(block[i])));
 }
 
-void TForm1::blockAccepted(const uint8_t* block)
+void TForm1::presentRead(const ReadAllResult& result, bool logFailure)
 {
-    setBackground(ui->gbDongle, winColour(kColourLime));
-    if (!data_.verifyOnly)
-        distributeBlock(block);
-    data_.quiet = false;
-    data_.verifyOnly = false;
-    data_.readSuccess = true;
-}
-
-void TForm1::readAttemptFinished(int, bool) { ui->bbRead->setEnabled(true); }
-
-void TForm1::readAllFinished(const ReadAllResult& result)
-{
-    if (result.accepted) {
+    // Each attempt ends with the button usable again.
+    ui->bbRead->setEnabled(true);
+    if (result.accepted()) {
+        setBackground(ui->gbDongle, winColour(kColourLime));
+        if (!data_.verifyOnly)
+            distributeBlock(result.block.data());
+        data_.quiet = false;
+        data_.verifyOnly = false;
+        data_.readSuccess = true;
         if (ui->sbAbfrage->isChecked())
             Timer1.setEnabled(true);
         return;
     }
-    logNoAnswer();
-    log(_("Möglicherweise falsche Version"));
+    if (logFailure) {
+        logNoAnswer();
+        log(_("Möglicherweise falsche Version"));
+    }
     ui->lblVersion->setText(QStringLiteral("V?.?"));
     ui->lblHWID->setText(QStringLiteral("HW?"));
     services().beep(kBeepExclamation);

@@ -15,6 +15,7 @@
 #include "core/params/ParamLogic.h"
 #include "core/session/Outcomes.h"
 #include "window/params/UpDown.h"
+#include "window/app/ControlLock.h"
 #include "ui_Formmain.h"
 
 void TForm1::set_var(int)
@@ -37,6 +38,7 @@ void TForm1::bbSendClick()
 {
     if (!confirmDeviceChange("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"))
         return;
+    const ControlLock lock = ControlLock::disabling(ui->bbSend);
     const SendResult result = session_.sendSettings(
         [this] {
             set_var(0);
@@ -46,27 +48,31 @@ void TForm1::bbSendClick()
     recorder_.send(result);
     recorder_.write(sendOutcome(result));
 
+    // The read-backs, shown only as read-backs; each pass cleared the log, so only the last one's
+    // failure is still to be read there.
+    for (size_t i = 0; i < result.verifications.size(); ++i) {
+        data_.quiet = true;
+        data_.verifyOnly = true;
+        presentRead(result.verifications[i], i + 1 == result.verifications.size());
+    }
     switch (result.status) {
-    case SendResult::Status::NoAdapter:
+    case Exchange::NoAdapter:
         logNoAnswer();
         log(_("Fehler beim Übertragen der Einstellungen!"));
         services().beep(kBeepExclamation);
         break;
-    case SendResult::Status::ReadBackFailed:
-        log(_("Fehler beim Auslesen der Einstellungen!"));
+    case Exchange::Done:
+        log(_("Die Einstellungen wurden übertragen!"));
+        recorder_.sensorRead(readDevice(ReadShow::Quietly));
         break;
-    case SendResult::Status::Mismatch:
-    case SendResult::Status::Stopped: // the window asks no stop
+    case Exchange::Differs:
         log(_("Fehler beim Übertragen der Einstellungen!"));
         break;
-    case SendResult::Status::Transmitted:
-        log(_("Die Einstellungen wurden übertragen!"));
-        data_.quiet = true;
-        readDevice();
+    default:
+        log(_("Fehler beim Auslesen der Einstellungen!"));
         break;
     }
     ui->pbAktiv->setVisible(false);
-    ui->bbSend->setEnabled(true);
 }
 
 void TForm1::sendPassStarting(int)

@@ -4,18 +4,18 @@
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
 #include "core/session/Outcomes.h"
-#include "window/device/ExchangeGuard.h"
+#include "window/app/ControlLock.h"
 #include "ui_Formmain.h"
 
 void TForm1::bStoreRefClick()
 {
     if (!confirmDeviceChange("ACHTUNG:\nAktuelles Signal als Referenzkurve im EEprom speichern?\n"))
         return;
-    ExchangeGuard busy(this, ui->bStoreRef);
+    const ControlLock lock = ControlLock::hiding(ui->bStoreRef, this);
     log(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
-    const bool stored = session_.storeReferenceCurve();
+    const Exchange stored = session_.storeReferenceCurve();
     recorder_.storeReference();
     recorder_.write(storeReferenceOutcome(stored));
-    if (!stored)
+    if (stored != Exchange::Done)
         logNoAnswer();
 }

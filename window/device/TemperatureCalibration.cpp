@@ -11,48 +11,53 @@
 #include "core/device/CalibrationDate.h"
 #include "core/device/CalibrationTexts.h"
 #include "core/session/Outcomes.h"
-#include "window/device/ExchangeGuard.h"
+#include "window/app/ControlLock.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbTempAbgleichClick()
 {
     if (!confirmDeviceChange("ACHTUNG:\nReferenztemperaturabgleich ausführen?\n"))
         return;
-    ExchangeGuard busy(this, ui->bbTempAbgleich);
+    const ControlLock lock = ControlLock::hiding(ui->bbTempAbgleich, this);
     log(_("-> Referenztemperaturabgleich wird ausgeführt !"));
     const TemperatureCalibrationResult result =
         session_.calibrateTemperature(services().today(), ui->cbOriginal->isChecked());
     recorder_.temperatureCalibration(result);
     recorder_.write(temperatureCalibrationOutcome(result));
-    if (result.done)
-        log(_("Abgleich OK"));
-}
 
-void TForm1::temperatureOffsetChecked(bool matches)
-{
-    if (!matches)
+    // Its two reads show the sensor as the read-all does, quietly.
+    data_.quiet = true;
+    presentRead(result.before);
+    if (!result.offsetWritten)
+        return;
+    if (result.after) {
+        data_.quiet = true;
+        presentRead(*result.after);
+    }
+    if (result.status == Exchange::Differs)
         log(_("FEHLER beim Abgleich !"));
+    if (result.dateRead) {
+        presentDate(*result.dateRead);
+    } else if (result.dateWritten) {
+        log(_("Datum geschrieben..."));
+        ui->lblDatum->setText(dateLabelText(*result.dateWritten));
+    }
+    log(_("Abgleich OK"));
 }
 
-void TForm1::calibrationDateReading()
+void TForm1::presentDate(const CalibrationDate& date)
 {
-    ui->lblDatum->setEnabled(false);
     log(_("lese Datum..."));
-}
-
-void TForm1::calibrationDateRead(const CalibrationDate& date)
-{
-    ui->lblDatum->setText(dateLabelText(date));
-    ui->lblDatum->setEnabled(true);
-}
-
-void TForm1::calibrationDateWritten(const CalibrationDate& date)
-{
-    log(_("Datum geschrieben..."));
     ui->lblDatum->setText(dateLabelText(date));
 }
 
-void TForm1::gbTempDblClick() { session_.readCalibrationDate(); }
+void TForm1::gbTempDblClick()
+{
+    const ControlLock lock = ControlLock::disabling(ui->lblDatum);
+    const DateResult result = session_.readCalibrationDate();
+    if (result.status == Exchange::Done)
+        presentDate(result.date);
+}
 
 void TForm1::bInfoClick()
 {

@@ -9,6 +9,8 @@
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
 #include "core/device/Versions.h"
+#include "core/device/Frame.h"
+#include "window/app/ControlLock.h"
 #include "ui_Formmain.h"
 
 void TForm1::ShowVersionInfo(uint8_t firmware, uint8_t hwId, uint8_t managerVersion)
@@ -25,14 +27,15 @@ void TForm1::ShowVersionInfo(uint8_t firmware, uint8_t hwId, uint8_t managerVers
 
 void TForm1::bbReadVersionClick()
 {
-    ui->bbReadVersion->setEnabled(false);
+    ControlLock lock = ControlLock::disabling(ui->bbReadVersion);
     services().processEvents();
     const VersionResult v = session_.readVersion();
     recorder_.sensorVersion(v);
     switch (v.status) {
-    case VersionResult::Status::NoAdapter:
-        return; // stays disabled until a search or connect enables it
-    case VersionResult::Status::Ok:
+    case Exchange::NoAdapter:
+        lock.keep(); // stays disabled until a search or connect enables it
+        return;
+    case Exchange::Done:
         ShowVersionInfo(v.firmware, v.hardwareId, v.managerVersion);
         clearLog();
         log(format(_("Gerät V%d.%d"), v.firmware / 10, v.firmware % 10));
@@ -42,19 +45,18 @@ void TForm1::bbReadVersionClick()
             log(format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"), v.managerVersion / 10,
                        v.managerVersion % 10));
         break;
-    case VersionResult::Status::BadCheck:
-        log(QString(71, QLatin1Char('-')));
+    case Exchange::WrongAnswer:
+        log(QString::fromLatin1(kSeparator71));
         log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
         ui->lblVersion->setText(QStringLiteral("V?.?"));
         ui->lblHWID->setText(QStringLiteral("HW?"));
         ui->lblWVer->setText(QStringLiteral("V?.?"));
         services().beep(kBeepExclamation);
         break;
-    case VersionResult::Status::NoAnswer:
+    default:
         logNoAnswer();
         ui->lblVersion->setText(QStringLiteral("V?.?"));
         ui->lblWVer->setText(QStringLiteral("V?.?"));
         break;
     }
-    ui->bbReadVersion->setEnabled(true);
 }

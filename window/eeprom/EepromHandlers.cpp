@@ -10,6 +10,7 @@
 #include "core/session/Outcomes.h"
 #include "core/session/EepromAccess.h"
 #include "window/params/UpDown.h"
+#include "window/app/ControlLock.h"
 #include "ui_Unit2.h"
 
 namespace {
@@ -40,42 +41,37 @@ void TForm2::bWriteClick()
         recorder_.write(eepromWriteOutcome(false));
         return;
     }
-    ui->bWrite->setEnabled(false);
+    const ControlLock lock = ControlLock::disabling(ui->bWrite);
     eeprom_.eepromWrite(address, value);
     recorder_.eepromWrite(address, value, true);
     recorder_.write(eepromWriteOutcome(true));
-    ui->bWrite->setEnabled(true);
 }
 
 void TForm2::bReadClick()
 {
     if (!eeprom_.ensureOpen())
         return;
-    ui->bRead->setEnabled(false);
+    const ControlLock lock = ControlLock::disabling(ui->bRead);
     log_.clearLog();
     const int first = positionOf(ui->udAdrStart);
     const int last = positionOf(ui->udAdrEnd);
     for (int address = first; address <= last; ++address)
-        if (const auto value = eeprom_.eepromRead(static_cast<uint8_t>(address)))
-            log_.log(byteLine(address, *value));
-    ui->bRead->setEnabled(true);
+        if (const EepromByte read = eeprom_.eepromRead(static_cast<uint8_t>(address)); read.status == Exchange::Done)
+            log_.log(byteLine(address, read.value));
 }
 
 void TForm2::bReadAllClick()
 {
-    ui->bReadAll->setEnabled(false);
+    const ControlLock lock = ControlLock::disabling(ui->bReadAll);
     log_.clearLog();
-    if (!eeprom_.ensureOpen()) {
-        ui->bReadAll->setEnabled(true);
+    if (!eeprom_.ensureOpen())
         return;
-    }
-    if (const auto dump = eeprom_.eepromDump()) {
-        for (int address = 0; address < int(dump->size()); ++address)
-            log_.log(byteLine(address, (*dump)[static_cast<size_t>(address)]));
+    if (const EepromDump dump = eeprom_.eepromDump(); dump.status == Exchange::Done) {
+        for (int address = 0; address < int(dump.bytes.size()); ++address)
+            log_.log(byteLine(address, dump.bytes[static_cast<size_t>(address)]));
     } else {
         log_.logNoAnswer();
     }
-    ui->bReadAll->setEnabled(true);
 }
 
 void TForm2::udAdrStartClick()

@@ -14,11 +14,11 @@
 
 void TForm1::bbConnectClick()
 {
-    const ConnectResult result = session_.connect();
-    if (result == ConnectResult::NoAdapter)
+    const Exchange result = session_.connect();
+    if (result == Exchange::NoAdapter)
         return; // the red port box tells
     recorder_.begin(QStringLiteral("read"), QStringLiteral("connect"));
-    if (result == ConnectResult::NotConnected) {
+    if (result != Exchange::Done) {
         log(_("NICHT verbunden !"));
         recorder_.write(connectOutcome(result));
         return;
@@ -26,18 +26,17 @@ void TForm1::bbConnectClick()
     log(_("Mit Gerät verbunden !"));
     controls::setEnabled(this, controls::kConnected, true);
     // The window shows the sensor's data at once, without the "read" message.
-    data_.quiet = true;
-    const ReadAllResult read = readDevice();
+    const ReadAllResult read = readDevice(ReadShow::Quietly);
     recorder_.read(read);
     recorder_.write(readOutcome(read));
 }
 
 void TForm1::bbDisconnectClick()
 {
-    const DisconnectResult result = session_.disconnect();
-    if (result == DisconnectResult::NoAdapter)
+    const Exchange result = session_.disconnect();
+    if (result == Exchange::NoAdapter)
         return;
-    if (result == DisconnectResult::LinesFailed) {
+    if (result == Exchange::AdapterFailed) {
         // The sensor may still be in configuration mode: the buttons stay as they are.
         log(QString::fromLatin1(kSeparator71));
         log(QStringLiteral("The sensor could not be put back into operating mode: the adapter failed to switch its lines!"));

@@ -88,32 +88,30 @@ void TForm1::presentProgramming(const ProgramResult& result)
     QProgressBar* bar = ui->pbAktiv;
     const auto abort = [this](const QString& text) { log(format(_("Fehler: %s"), text.toUtf8().constData())); };
     switch (result.status) {
-    case ProgramResult::Status::Programmed:
+    case Exchange::Done:
         clearLog();
-        log(_("Programmierung erfolgreich!\nBitte neu verbinden!"));
-        services().beep(kBeepExclamation);
-        resetBackground(ui->gbDongle);
+        if (result.repeatedBlocks) {
+            // Taken in the end, but a block the sensor refused makes the run a failure.
+            log(_("Programmierung fehlgeschlagen!"));
+            services().beep(kBeepHand);
+        } else {
+            log(_("Programmierung erfolgreich!\nBitte neu verbinden!"));
+            services().beep(kBeepExclamation);
+            resetBackground(ui->gbDongle);
+        }
         bar->setVisible(false);
         setBarColour(bar, kColourBlue);
         break;
-    case ProgramResult::Status::ProgrammedWithRefusals:
-        clearLog();
-        log(_("Programmierung fehlgeschlagen!"));
-        services().beep(kBeepHand);
-        bar->setVisible(false);
-        setBarColour(bar, kColourBlue);
-        break;
-    case ProgramResult::Status::NoConnectAnswer:
-        abort(_("Ungültige oder keine Antwort beim Verbindungsaufbau"));
-        break;
-    case ProgramResult::Status::UnknownBlockAnswer:
-        // Shown as it stands: the text has no catalogue entry.
-        abort(QStringLiteral("Unbekannte Blockantwort"));
-        break;
-    case ProgramResult::Status::BlockKeptRefused:
+    case Exchange::Refused:
         abort(_("Block fehlerhaft!"));
         break;
-    case ProgramResult::Status::Stopped:
+    case Exchange::Stopped:
         break; // the window never asks the programming to stop
+    default:
+        if (result.lastBlock < 0)
+            abort(_("Ungültige oder keine Antwort beim Verbindungsaufbau"));
+        else
+            abort(QStringLiteral("Unbekannte Blockantwort")); // shown as it stands: no catalogue entry
+        break;
     }
 }

@@ -13,6 +13,7 @@
 #include "core/update/BlockFrame.h"
 #include "core/update/HexLoad.h"
 #include "core/session/Outcomes.h"
+#include "window/app/ControlLock.h"
 #include "ui_Formmain.h"
 
 void TForm1::bbUpdateClick()
@@ -22,14 +23,11 @@ void TForm1::bbUpdateClick()
                              "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"))
         return;
 
-    ui->bbUpdate->setVisible(false);
+    const ControlLock lock = ControlLock::hiding(ui->bbUpdate, this);
     ui->lblUpdate->setVisible(true);
-    setEnabled(false);
     const auto restore = qScopeGuard([this] {
         ui->lblUpdate->setVisible(false);
-        ui->bbUpdate->setVisible(true);
         resetBackground(ui->Memo1);
-        setEnabled(true);
     });
     UpdateAttempt attempt;
     const auto record = qScopeGuard([this, &attempt] {
@@ -40,9 +38,9 @@ void TForm1::bbUpdateClick()
     log(_("-> schalte Gerät in den Updatemodus !"));
     const UpdateModeResult mode = session_.enterUpdateMode();
     attempt.mode = mode;
-    if (mode.status == UpdateModeResult::Status::NoAdapter)
+    if (mode.status == Exchange::NoAdapter)
         return;
-    if (mode.status == UpdateModeResult::Status::Failed) {
+    if (mode.status != Exchange::Done) {
         log(_("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
         services().beep(kBeepExclamation);
         return;

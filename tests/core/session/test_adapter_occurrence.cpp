@@ -40,16 +40,16 @@ private slots:
     {
         Session session;
         session.selectAdapter(kShared, 1);
-        QCOMPARE(session.connect(), ConnectResult::Connected);
+        QCOMPARE(session.connect(), Exchange::Done);
         QCOMPARE(secondSensor->mode(), sim::Mode::Configuration);
         QVERIFY(first->wire().empty());
 
-        QCOMPARE(session.enterUpdateMode().status, UpdateModeResult::Status::Switched);
+        QCOMPARE(session.enterUpdateMode().status, Exchange::Done);
         FirmwareImage image;
         image.application().create(FirmwareImage::kApplicationFirst, FirmwareImage::kApplicationLast, 0xFFFFFFFFu, 0);
         image.application().lowestLoaded = 0;
         image.application().highestLoaded = 63;
-        QCOMPARE(session.programImage(image).status, ProgramResult::Status::Programmed);
+        QCOMPARE(session.programImage(image).status, Exchange::Done);
         QVERIFY(secondSensor->updateFinished());
         session.reopenAfterUpdate();
         QVERIFY(second->isOpen());
@@ -60,7 +60,7 @@ private slots:
     void theFirstIsTheDefault()
     {
         Session session(kShared);
-        QCOMPARE(session.connect(), ConnectResult::Connected);
+        QCOMPARE(session.connect(), Exchange::Done);
         QVERIFY(first->isOpen());
         QVERIFY(second->wire().empty());
     }

@@ -1,5 +1,5 @@
 // The calibration exchange (teach and reference values) and storing the reference curve: frames,
-// the sensor's time to calibrate, the reply's judgement, the refresh read and the closing purge.
+// the sensor's time to calibrate, the reply's judgement and the closing purge with its pause.
 #include <QtTest>
 
 #include "support/SensorRig.h"
@@ -12,21 +12,6 @@ struct Selector {
     const char* request;
     int address; // where the sensor keeps the value it calibrates
 };
-QString judged(int outcome, int value)
-{
-    switch (CalibrationOutcome(outcome)) {
-    case CalibrationOutcome::Calibrated:
-        return QStringLiteral("> calibration calibrated %1").arg(value);
-    case CalibrationOutcome::DifferenceTooSmall:
-        return QStringLiteral("> calibration too small %1").arg(value);
-    case CalibrationOutcome::Other:
-        return QStringLiteral("> calibration other %1").arg(value);
-    case CalibrationOutcome::TransferError:
-        break;
-    }
-    return QStringLiteral("> calibration transfer error");
-}
-
 const Selector kSelectors[] = {
     {0, "00 FC FC", 4},
     {1, "01 FC FD", 5},
@@ -49,10 +34,11 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("replyRead");
 
-        const int calibrated = int(CalibrationOutcome::Calibrated);
-        const int tooSmall = int(CalibrationOutcome::DifferenceTooSmall);
-        const int other = int(CalibrationOutcome::Other);
-        const int transferError = int(CalibrationOutcome::TransferError);
+        const int calibrated = int(Exchange::Done);
+        const int tooSmall = int(Exchange::Refused);
+        const int other = int(Exchange::UnknownAnswer);
+        const int transferError = int(Exchange::WrongAnswer);
+        const int noReply = int(Exchange::NoAnswer);
         for (const Selector& s : kSelectors) {
             auto row = [&](const char* what) -> QTestData& {
                 return QTest::addRow("%s %s", s.request, what) << s.selector << QString::fromLatin1(s.request)
@@ -64,7 +50,7 @@ private slots:
             row("FF 01 00 sum past a byte") << int(Reply::Result) << 0xFF << 1 << transferError
                                             << "read 3/3 FF 01 00";
             row("10 02 12 other status") << int(Reply::Result) << 0x10 << 2 << other << "read 3/3 10 02 12";
-            row("two bytes") << int(Reply::ShortReply) << 0x7F << 0 << transferError << "read 2/3 7F 00";
+            row("two bytes") << int(Reply::ShortReply) << 0x7F << 0 << noReply << "read 2/3 7F 00";
             row("check one too high") << int(Reply::BadCheck) << 0x20 << 0 << transferError << "read 3/3 20 00 21";
         }
         // 254 + 1 = 255 still fits.
@@ -74,7 +60,7 @@ private slots:
                                                     << 0xC8 << 0 << calibrated << "read 3/3 C8 00 C8";
         // A reply later than the wait and the read time-out is no reply.
         QTest::addRow("03 FC FF reply too late") << 3 << QStringLiteral("03 FC FF") << 7 << int(Reply::Late) << 0x7F
-                                                 << 0 << transferError << "read 0/3";
+                                                 << 0 << noReply << "read 0/3";
     }
     void replyIsJudged()
     {
@@ -96,56 +82,37 @@ private slots:
             rig.sensor->setExtraDelayMs(1800);
         const uint8_t before = rig.sensor->eeprom(address);
 
-        const CalibrationResult result = rig.session.calibrate(uint8_t(selector), false);
+        const CalibrationResult result = rig.session.calibrate(uint8_t(selector));
+        rig.session.settleAfterCalibration();
 
-        QVERIFY(result.adapter);
-        QCOMPARE(int(result.reply.outcome), outcome);
-        if (outcome != int(CalibrationOutcome::TransferError))
-            QCOMPARE(int(result.reply.value), value);
-        // The sensor gets 400 ms to calibrate; the exchange ends with a purge and 250 ms, after the
-        // refresh read of a good calibration.
-        const bool refresh = outcome == int(CalibrationOutcome::Calibrated);
-        QStringList expected{"write " + request, "read 3/3 " + request, "wait 400", replyRead,
-                             judged(outcome, value)};
-        if (refresh)
-            expected << "> read-all refresh" << "write 01 FE FF" << "read 3/3 01 FE FF" << "read 140/140"
-                     << "purge 3";
-        expected << "purge 3" << "wait 250";
-        QCOMPARE(rig.timeline({"write", "read", "wait", "purge", "> calibration", "> read-all refresh"}), expected);
-        QCOMPARE(result.refresh.has_value(), refresh);
-        if (refresh) {
-            QVERIFY(result.refresh->accepted);
-            QCOMPARE(int(result.refresh->block[size_t(address)]), value);
-        }
+        QCOMPARE(int(result.status), outcome);
+        // A reply that did not pass its check carries no value worth comparing.
+        if (outcome != int(Exchange::WrongAnswer) && outcome != int(Exchange::NoAnswer))
+            QCOMPARE(int(result.value), value);
+        // The sensor gets 400 ms to calibrate; the front end reads a good one's new values before
+        // it settles the exchange with a purge and 250 ms.
+        QCOMPARE(rig.timeline({"write", "read", "wait", "purge"}),
+                 (QStringList{"write " + request, "read 3/3 " + request, "wait 400", replyRead, "purge 3", "wait 250"}));
         // What the sensor keeps: the new value after status 0 only.
         QCOMPARE(int(rig.sensor->eeprom(address)), status == 0 ? value : before);
-    }
-
-    void refreshReadAsksForOriginalValues()
-    {
-        SensorRig rig;
-        rig.open();
-        rig.sensor->setCalibrationResult(2, 40, 0);
-        QVERIFY(rig.session.calibrate(2, true).refresh);
-        QCOMPARE(rig.writes(), (QStringList{"02 FC FE", "00 FE FE"}));
     }
 
     void opensTheAdapterOnDemand()
     {
         SensorRig rig;
         rig.sensor->setCalibrationResult(0, 20, 1);
-        const CalibrationResult result = rig.session.calibrate(0, false);
-        QVERIFY(result.adapter);
-        QCOMPARE(rig.observer.events, (QStringList{"adapter opened", "calibration too small 20"}));
+        const CalibrationResult result = rig.session.calibrate(0);
+        QCOMPARE(result.status, Exchange::Refused);
+        QCOMPARE(rig.observer.events, QStringList{"adapter opened"});
         QCOMPARE(rig.writes(), QStringList{"00 FC FC"});
     }
 
     void withoutAdapterOnlyTheClosingWaitRuns()
     {
         SensorRig rig({.adapter = false});
-        const CalibrationResult result = rig.session.calibrate(3, false);
-        QVERIFY(!result.adapter);
-        QVERIFY(!result.refresh);
+        const CalibrationResult result = rig.session.calibrate(3);
+        rig.session.settleAfterCalibration();
+        QCOMPARE(result.status, Exchange::NoAdapter);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(rig.waits(), QList<int>{250});
         QCOMPARE(rig.observer.events, QStringList{"adapter not opened"});
@@ -157,7 +124,7 @@ private slots:
     {
         SensorRig rig;
         rig.open();
-        QVERIFY(rig.session.storeReferenceCurve());
+        QCOMPARE(rig.session.storeReferenceCurve(), Exchange::Done);
         QCOMPARE(rig.timeline(), (QStringList{"write 04 FC 00", "read 3/3 04 FC 00", "purge 3", "wait 250"}));
         QCOMPARE(rig.sensor->referenceCurve().size(), size_t(120));
         QVERIFY(rig.observer.events.isEmpty());
@@ -166,7 +133,7 @@ private slots:
     void storeReferenceWithoutAdapter()
     {
         SensorRig rig({.adapter = false});
-        QVERIFY(!rig.session.storeReferenceCurve());
+        QCOMPARE(rig.session.storeReferenceCurve(), Exchange::NoAdapter);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(rig.waits(), QList<int>{250});
         QVERIFY(rig.sensor->referenceCurve().empty());

@@ -23,7 +23,9 @@ private slots:
         SensorRig rig;
         rig.sensor->setEeprom(address, 0xC8);
         rig.open();
-        QCOMPARE(rig.session.eepromRead(uint8_t(address)), std::optional<uint8_t>(0xC8));
+        const EepromByte read = rig.session.eepromRead(uint8_t(address));
+        QCOMPARE(read.status, Exchange::Done);
+        QCOMPARE(int(read.value), 0xC8);
         QCOMPARE(rig.timeline(),
                  (QStringList{"write " + request, "read 3/3 " + request, "wait 250", "read 2/2 C8 C8"}));
     }
@@ -50,10 +52,10 @@ private slots:
             rig.sensor->setFault(sim::Fault::NoAnswer);
         else
             rig.sensor->setEepromReadAnswer(21, answer);
-        const std::optional<uint8_t> got = rig.session.eepromRead(21);
-        QCOMPARE(got.has_value(), value >= 0);
-        if (got)
-            QCOMPARE(int(*got), value);
+        const EepromByte got = rig.session.eepromRead(21);
+        QCOMPARE(got.status, value >= 0 ? Exchange::Done : Exchange::NoAnswer);
+        if (value >= 0)
+            QCOMPARE(int(got.value), value);
         QCOMPARE(rig.elapsedMs(), int64_t(elapsedMs));
         QCOMPARE(rig.count(WireEvent::Purge), 0);
     }
@@ -88,9 +90,9 @@ private slots:
             rig.sensor->setEeprom(a, uint8_t(255 - a));
         rig.open();
         const auto dump = rig.session.eepromDump();
-        QVERIFY(dump);
+        QCOMPARE(dump.status, Exchange::Done);
         for (int a = 0; a < 256; ++a)
-            QCOMPARE(int((*dump)[size_t(a)]), 255 - a);
+            QCOMPARE(int(dump.bytes[size_t(a)]), 255 - a);
         // A moment for a byte too many to show before the answer counts.
         QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 256/256", "wait 10", "purge 3"}));
     }
@@ -100,7 +102,7 @@ private slots:
         SensorRig rig;
         rig.sensor->setFault(sim::Fault::LongDump);
         rig.open();
-        QVERIFY(!rig.session.eepromDump());
+        QCOMPARE(rig.session.eepromDump().status, Exchange::NoAnswer);
         QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 256/256", "wait 10", "purge 3"}));
     }
 
@@ -109,7 +111,7 @@ private slots:
         SensorRig rig;
         rig.sensor->setFault(sim::Fault::ShortDump);
         rig.open();
-        QVERIFY(!rig.session.eepromDump());
+        QCOMPARE(rig.session.eepromDump().status, Exchange::NoAnswer);
         QCOMPARE(rig.timeline(), (QStringList{"write FF FF FE", "read 3/3 FF FF FE", "wait 250", "read 255/256", "purge 3"}));
         QCOMPARE(rig.elapsedMs(), int64_t(250 + 1500));
     }
@@ -118,9 +120,9 @@ private slots:
     {
         // The front end opens the adapter first (ensureOpen); on their own the requests open nothing.
         SensorRig rig;
-        QVERIFY(!rig.session.eepromRead(3));
+        QCOMPARE(rig.session.eepromRead(3).status, Exchange::NoAnswer);
         rig.session.eepromWrite(3, 4);
-        QVERIFY(!rig.session.eepromDump());
+        QCOMPARE(rig.session.eepromDump().status, Exchange::NoAnswer);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(int(rig.sensor->eeprom(3)), 10);
         QVERIFY(rig.observer.events.isEmpty());

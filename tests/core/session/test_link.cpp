@@ -78,7 +78,7 @@ private slots:
     void connectDrivesTheLinesThenHandshakes()
     {
         SensorRig rig({.adapter = true, .configurationMode = false});
-        QCOMPARE(rig.session.connect(), ConnectResult::Connected);
+        QCOMPARE(rig.session.connect(), Exchange::Done);
         // Lines 3 and 2 low for 500 ms, both high, 250 ms, line 3 low again; then the handshake.
         // The front end hears when the line sequence begins and ends (before the 50 ms pause).
         QCOMPARE(rig.timeline(kLineView),
@@ -96,18 +96,18 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("answerRead");
         QTest::addColumn<int>("elapsedMs");
-        QTest::newRow("answer E7") << int(Handshake::Answered) << int(ConnectResult::Connected)
+        QTest::newRow("answer E7") << int(Handshake::Answered) << int(Exchange::Done)
                                    << QStringLiteral("read 1/1 E7") << 800;
-        QTest::newRow("wrong byte") << int(Handshake::WrongByte) << int(ConnectResult::NotConnected)
+        QTest::newRow("wrong byte") << int(Handshake::WrongByte) << int(Exchange::WrongAnswer)
                                     << QStringLiteral("read 1/1 00") << 800;
         // The echo comes at once; the answer byte runs into the read time-out.
-        QTest::newRow("no answer") << int(Handshake::Silent) << int(ConnectResult::NotConnected)
+        QTest::newRow("no answer") << int(Handshake::Silent) << int(Exchange::NoAnswer)
                                    << QStringLiteral("read 0/1") << 800 + 1500;
         // Without even the echo the 3-byte read waits as long before.
-        QTest::newRow("no echo, no answer") << int(Handshake::SilentLine) << int(ConnectResult::NotConnected)
+        QTest::newRow("no echo, no answer") << int(Handshake::SilentLine) << int(Exchange::NoAnswer)
                                             << QStringLiteral("read 0/1") << 800 + 1500 + 1500;
         // Line switching failures go unnoticed; only the handshake decides.
-        QTest::newRow("adapter unplugged") << int(Handshake::Unplugged) << int(ConnectResult::NotConnected)
+        QTest::newRow("adapter unplugged") << int(Handshake::Unplugged) << int(Exchange::NoAnswer)
                                            << QString() << 800;
     }
     void connectJudgesOnlyTheAnswerByte()
@@ -142,7 +142,7 @@ private slots:
     {
         SensorRig rig;
         rig.open();
-        QCOMPARE(rig.session.disconnect(), DisconnectResult::Released);
+        QCOMPARE(rig.session.disconnect(), Exchange::Done);
         // Line 3 stays low while line 2 rises: the sensor comes up in its operating mode.
         QCOMPARE(rig.timeline(kLineView),
                  (QStringList{"> lines start", "bitmode F7 20", "bitmode F3 20", "wait 500", "bitmode F7 20"}));
@@ -159,14 +159,14 @@ private slots:
         SensorRig rig;
         rig.open();
         rig.backend->setUnplugged(true);
-        QCOMPARE(rig.session.disconnect(), DisconnectResult::LinesFailed);
+        QCOMPARE(rig.session.disconnect(), Exchange::AdapterFailed);
         QCOMPARE(rig.sensor->mode(), sim::Mode::Configuration);
     }
 
     void disconnectOpensTheAdapterOnDemand()
     {
         SensorRig rig;
-        QCOMPARE(rig.session.disconnect(), DisconnectResult::Released);
+        QCOMPARE(rig.session.disconnect(), Exchange::Done);
         QCOMPARE(rig.wire().value(0), QStringLiteral("open 0"));
         QCOMPARE(rig.observer.events, (QStringList{"adapter opened", "lines start"}));
         QCOMPARE(rig.sensor->mode(), sim::Mode::Operating);
@@ -175,8 +175,8 @@ private slots:
     void withoutAdapterNeitherSequenceRuns()
     {
         SensorRig rig({.adapter = false});
-        QCOMPARE(rig.session.connect(), ConnectResult::NoAdapter);
-        QCOMPARE(rig.session.disconnect(), DisconnectResult::NoAdapter);
+        QCOMPARE(rig.session.connect(), Exchange::NoAdapter);
+        QCOMPARE(rig.session.disconnect(), Exchange::NoAdapter);
         QCOMPARE(rig.observer.events, (QStringList{"adapter not opened", "adapter not opened"}));
         QVERIFY(rig.backend->wire().empty());
         QVERIFY(rig.waits().isEmpty());

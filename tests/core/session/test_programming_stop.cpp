@@ -72,10 +72,10 @@ private slots:
         QCOMPARE(sensor->updateFinished(), stopAt < 0);
         QCOMPARE(result.blocks, 4);
         if (stopAt < 0) {
-            QCOMPARE(result.status, ProgramResult::Status::Programmed);
+            QCOMPARE(result.status, Exchange::Done);
             QCOMPARE(asked, 4); // asked once before each block
         } else {
-            QCOMPARE(result.status, ProgramResult::Status::Stopped);
+            QCOMPARE(result.status, Exchange::Stopped);
             QCOMPARE(result.lastBlock, stopAt);
             // Nothing after the last programmed block: neither the stopped block nor the end frame.
             const auto& frames = sensor->frames();
@@ -89,7 +89,7 @@ private slots:
     {
         Session session(kPort);
         const ProgramResult result = session.programImage(imageOf(2));
-        QCOMPARE(result.status, ProgramResult::Status::Programmed);
+        QCOMPARE(result.status, Exchange::Done);
         QVERIFY(sensor->updateFinished());
     }
 };

@@ -36,13 +36,13 @@ private slots:
         QFETCH(QString, request);
         SensorRig rig;
         const ReadAllResult result = rig.session.readAll(original);
-        // Told before the adapter is opened on demand; the block is accepted before the purge and
-        // the attempt ends after it. The cycle waits for nothing but its reads.
+        // Told before the adapter is opened on demand (a window takes in its events there); the
+        // block arrives before the purge. The cycle waits for nothing but its reads.
         QCOMPARE(rig.timeline(),
-                 (QStringList{"> read-all requested", "open 0", "baud 2400", "timeouts 1500", "> adapter opened",
+                 (QStringList{"> read-all", "open 0", "baud 2400", "timeouts 1500", "> adapter opened",
                               "write " + request, "read 3/3 " + request, "read 140/140", "> block arrived",
-                              "> block accepted", "purge 3", "> attempt 1 accepted", "> read-all accepted, 0 failed"}));
-        QVERIFY(result.accepted);
+                              "purge 3"}));
+        QVERIFY(result.accepted());
         QCOMPARE(result.failedAttempts, 0);
         const WireEvent& blockRead = rig.backend->wire()[5];
         QCOMPARE(blockRead.kind, WireEvent::Read);
@@ -73,7 +73,7 @@ private slots:
         const std::vector<uint8_t> block = blockSummingTo(sum, uint8_t(checksum));
         rig.sensor->setReadAllAnswer(block);
         const ReadAllResult result = rig.session.readAll(false);
-        QCOMPARE(result.accepted, accepted);
+        QCOMPARE(result.accepted(), accepted);
         QCOMPARE(result.failedAttempts, accepted ? 0 : 3);
         QCOMPARE(rig.writes().size(), accepted ? 1 : 3);
         // Accepted or not, the block received last is what the session hands back.
@@ -86,14 +86,17 @@ private slots:
         QTest::addColumn<QString>("blockRead");
         QTest::addColumn<bool>("arrives");
         QTest::addColumn<int>("elapsedMs");
+        QTest::addColumn<int>("status");
         // Each attempt gets its echo at once and then waits 1500 ms for the block.
-        QTest::newRow("no answer") << int(Trouble::NoAnswer) << QStringLiteral("read 0/140") << false << 3 * 1500;
+        QTest::newRow("no answer") << int(Trouble::NoAnswer) << QStringLiteral("read 0/140") << false << 3 * 1500
+                                   << int(Exchange::NoAnswer);
         // Without the echo, the echo read waits as long again: about 9 s.
         QTest::newRow("no echo, no answer") << int(Trouble::SilentLine) << QStringLiteral("read 0/140") << false
-                                            << 3 * 3000;
+                                            << 3 * 3000 << int(Exchange::NoAnswer);
         QTest::newRow("short block") << int(Trouble::ShortBlock) << QStringLiteral("read 139/140") << false
-                                     << 3 * 1500;
-        QTest::newRow("wrong checksum") << int(Trouble::BadChecksum) << QStringLiteral("read 140/140") << true << 0;
+                                     << 3 * 1500 << int(Exchange::NoAnswer);
+        QTest::newRow("wrong checksum") << int(Trouble::BadChecksum) << QStringLiteral("read 140/140") << true << 0
+                                        << int(Exchange::WrongAnswer);
     }
     void threeFailedAttemptsEachPurged()
     {
@@ -101,6 +104,7 @@ private slots:
         QFETCH(QString, blockRead);
         QFETCH(bool, arrives);
         QFETCH(int, elapsedMs);
+        QFETCH(int, status);
         SensorRig rig;
         rig.open();
         switch (Trouble(trouble)) {
@@ -114,17 +118,16 @@ private slots:
         case Trouble::None: break;
         }
         const ReadAllResult result = rig.session.readAll(false);
-        QVERIFY(!result.accepted);
+        QCOMPARE(int(result.status), status);
         QCOMPARE(result.failedAttempts, 3);
         QStringList attempt = {"write 01 FE FF", blockRead};
         if (arrives)
             attempt << "> block arrived";
         attempt << "purge 3";
-        QStringList expected;
+        QStringList expected{"> read-all"};
         for (int a = 1; a <= 3; ++a)
-            expected << attempt << QStringLiteral("> attempt %1 failed").arg(a);
-        expected << "> read-all refused, 3 failed";
-        QCOMPARE(rig.timeline({"write", blockRead, "purge", ">"}), QStringList{"> read-all requested"} + expected);
+            expected << attempt;
+        QCOMPARE(rig.timeline({"write", blockRead, "purge", ">"}), expected);
         QCOMPARE(rig.elapsedMs(), int64_t(elapsedMs));
         QVERIFY(rig.waits().isEmpty()); // no pause between attempts beyond the reads
     }
@@ -135,13 +138,11 @@ private slots:
         rig.open();
         rig.sensor->setFault(sim::Fault::FirstReadAllFails);
         const ReadAllResult result = rig.session.readAll(false);
-        QVERIFY(result.accepted);
+        QVERIFY(result.accepted());
         QCOMPARE(result.failedAttempts, 1);
         QCOMPARE(rig.writes(), (QStringList{"01 FE FF", "01 FE FF"}));
         QCOMPARE(rig.count(WireEvent::Purge), 2);
-        QCOMPARE(rig.observer.events,
-                 (QStringList{"read-all requested", "block arrived", "attempt 1 failed", "block arrived",
-                              "block accepted", "attempt 2 accepted", "read-all accepted, 1 failed"}));
+        QCOMPARE(rig.observer.events, (QStringList{"read-all", "block arrived", "block arrived"}));
     }
 
     void withoutAdapterThreeAttemptsFailAtOnce_data()
@@ -159,34 +160,14 @@ private slots:
             rig.backend->setUnplugged(true);
         }
         const ReadAllResult result = rig.session.readAll(false);
-        QVERIFY(!result.accepted);
+        QCOMPARE(result.status, listed ? Exchange::NoAnswer : Exchange::NoAdapter);
         QCOMPARE(result.failedAttempts, 3);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(rig.elapsedMs(), int64_t(0)); // nothing to wait for
-        QStringList expected{"read-all requested"};
+        QStringList expected{"read-all"};
         if (!listed)
             expected << "adapter not opened";
-        expected << "attempt 1 failed" << "attempt 2 failed" << "attempt 3 failed" << "read-all refused, 3 failed";
         QCOMPARE(rig.observer.events, expected);
-    }
-
-    void purposeIsTold_data()
-    {
-        QTest::addColumn<int>("purpose");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("requested") << int(ReadPurpose::Requested) << QStringLiteral("read-all requested");
-        QTest::newRow("verification") << int(ReadPurpose::Verification) << QStringLiteral("read-all verification");
-        QTest::newRow("refresh") << int(ReadPurpose::Refresh) << QStringLiteral("read-all refresh");
-    }
-    void purposeIsTold()
-    {
-        QFETCH(int, purpose);
-        QFETCH(QString, told);
-        SensorRig rig;
-        rig.open();
-        QVERIFY(rig.session.readAll(false, ReadPurpose(purpose)).accepted);
-        QCOMPARE(rig.observer.events.value(0), told);
-        QCOMPARE(rig.writes(), QStringList{"01 FE FF"}); // the same exchange whatever the purpose
     }
 };
 

@@ -46,7 +46,7 @@ private slots:
         ParameterSet set = sensorParameters(*rig.sensor);
         set[size_t(index)] = uint8_t(value);
         const SendResult result = rig.session.sendSettings([&] { return set; }, 2, false);
-        QCOMPARE(result.status, SendResult::Status::Transmitted);
+        QCOMPARE(result.status, Exchange::Done);
         QCOMPARE(rig.writes().value(index), frame);
         QCOMPARE(int(rig.sensor->eeprom(index)), value);
     }
@@ -79,13 +79,13 @@ private slots:
             const QString frame = frameOf(j, set[size_t(j)]);
             expected << "write " + frame << "read 3/3 " + frame << QStringLiteral("> parameter %1").arg(j);
         }
-        expected << "wait 450" << "> verifying" << "> read-all verification" << "write " + verification
+        expected << "wait 450" << "> verifying" << "> read-all" << "write " + verification
                  << "read 3/3 " + verification << "purge 3" << "> compared equal";
         QCOMPARE(rig.timeline({"write", "read 3/3", "wait", "purge", "> adapter", "> pass", "> parameter",
-                               "> verifying", "> read-all verification", "> compared"}),
+                               "> verifying", "> read-all", "> compared"}),
                  expected);
         QCOMPARE(rig.waits(), QList<int>{450});
-        QCOMPARE(result.status, SendResult::Status::Transmitted);
+        QCOMPARE(result.status, Exchange::Done);
         QCOMPARE(result.passes, 0);
         QCOMPARE(asked, 1);
         QCOMPARE(result.sent, set);
@@ -128,12 +128,12 @@ private slots:
         const QString compared = matches ? QStringLiteral("compared equal")
                                          : QStringLiteral("compared differs at %1").arg(index);
         if (matches) {
-            QCOMPARE(result.status, SendResult::Status::Transmitted);
+            QCOMPARE(result.status, Exchange::Done);
             QCOMPARE(result.passes, 0);
             QCOMPARE(parameterWrites(rig), 12);
         } else {
             // Each pass sends all twelve again; three passes with a difference end the command.
-            QCOMPARE(result.status, SendResult::Status::Mismatch);
+            QCOMPARE(result.status, Exchange::Differs);
             QCOMPARE(result.passes, 3);
             QCOMPARE(parameterWrites(rig), 36);
             QCOMPARE(rig.writes().count(QStringLiteral("01 FE FF")), 3);
@@ -157,7 +157,7 @@ private slots:
                 return set;
             },
             2, false);
-        QCOMPARE(result.status, SendResult::Status::Transmitted);
+        QCOMPARE(result.status, Exchange::Done);
         QCOMPARE(result.passes, 1);
         QCOMPARE(handedOut.size(), size_t(2));
         QCOMPARE(parameterWrites(rig), 24);
@@ -177,7 +177,7 @@ private slots:
         rig.sensor->setFault(sim::Fault::BadBlockChecksum);
         const ParameterSet set = sensorParameters(*rig.sensor);
         const SendResult result = rig.session.sendSettings([&] { return set; }, 2, false);
-        QCOMPARE(result.status, SendResult::Status::ReadBackFailed);
+        QCOMPARE(result.status, Exchange::NoAnswer);
         QCOMPARE(result.passes, 3);
         // Three passes of three read attempts each.
         QCOMPARE(rig.writes().count(QStringLiteral("01 FE FF")), 9);
@@ -197,7 +197,7 @@ private slots:
         };
         const ParameterSet set = sensorParameters(*rig.sensor);
         const SendResult result = rig.session.sendSettings([&] { return set; }, 2, false);
-        QCOMPARE(result.status, SendResult::Status::ReadBackFailed);
+        QCOMPARE(result.status, Exchange::NoAnswer);
         QCOMPARE(result.passes, 3);
         QCOMPARE(rig.observer.events.count(QStringLiteral("compared differs at 8")), 2);
     }
@@ -212,7 +212,7 @@ private slots:
                 return ParameterSet{};
             },
             2, false);
-        QCOMPARE(result.status, SendResult::Status::NoAdapter);
+        QCOMPARE(result.status, Exchange::NoAdapter);
         QCOMPARE(result.passes, 3);
         QCOMPARE(asked, 3);
         QVERIFY(rig.backend->wire().empty());

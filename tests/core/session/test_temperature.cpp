@@ -98,7 +98,7 @@ private slots:
             rig.sensor->setEepromReadAnswer(0xF0, {5, 6});
         int refreshes = 0;
         rig.observer.onEvent = [&](const QString& event) {
-            if (trouble == int(Trouble::ReReadFails) && event == QLatin1String("read-all refresh"))
+            if (trouble == int(Trouble::ReReadFails) && event == QLatin1String("read-all"))
                 rig.sensor->setFault(sim::Fault::BadBlockChecksum, ++refreshes == 2);
         };
 
@@ -106,17 +106,17 @@ private slots:
 
         QCOMPARE(framesAndWaits(rig), sequence);
         QCOMPARE(rig.wire().last(), QStringLiteral("purge 3"));
-        QVERIFY(result.done);
+        QVERIFY(result.offsetWritten);
         QCOMPARE(result.offset, int16_t(500 - raw));
-        QCOMPARE(result.offsetMatches, matches);
+        QCOMPARE(result.status, matches ? Exchange::Done : Exchange::Differs);
         QCOMPARE(dateText(result.dateRead), dateRead);
         QCOMPARE(dateText(result.dateWritten), dateWritten);
-        QCOMPARE(rig.observer.events.contains(matches ? "offset matches" : "offset differs"), true);
-        QCOMPARE(rig.observer.events.contains("date read " + dateRead), !dateRead.isEmpty());
-        QCOMPARE(rig.observer.events.contains("date written " + dateWritten), !dateWritten.isEmpty());
-        // Every read-all of the calibration is a refresh.
-        QCOMPARE(rig.observer.events.filter(QRegularExpression("^read-all (requested|verification|refresh)$")),
-                 (QStringList{"read-all refresh", "read-all refresh"}));
+        QCOMPARE(result.dateUnreadable, trouble == int(Trouble::DayUnreadable));
+        // Both reads of the calibration come back with it, for the front end to show.
+        QVERIFY(result.before.accepted());
+        QVERIFY(result.after);
+        QCOMPARE(result.after->accepted(), trouble != int(Trouble::ReReadFails));
+        QCOMPARE(rig.observer.events.filter(QStringLiteral("read-all")), (QStringList{"read-all", "read-all"}));
         if (trouble == int(Trouble::None)) {
             // The re-read shows the new offset in bytes 12 and 13.
             const auto& rx = rig.session.receiveBuffer();
@@ -142,14 +142,14 @@ private slots:
         SensorRig rig({.adapter = adapter});
         rig.sensor->setFault(sim::Fault::NoAnswer);
         const TemperatureCalibrationResult result = rig.session.calibrateTemperature(QDate(2026, 12, 6), false);
-        QVERIFY(!result.done);
+        QVERIFY(!result.offsetWritten);
+        QCOMPARE(result.status, adapter ? Exchange::NoAnswer : Exchange::NoAdapter);
+        QVERIFY(!result.after);
         QVERIFY(!result.dateRead && !result.dateWritten);
         QCOMPARE(rig.writes(), writes);
         QCOMPARE(rig.waits(), QList<int>{250});
         QCOMPARE(int(rig.sensor->eeprom(14)), 0);
         QCOMPARE(int(rig.sensor->eeprom(15)), 0);
-        QVERIFY(rig.observer.events.filter(QStringLiteral("offset")).isEmpty());
-        QCOMPARE(rig.observer.events.last(), QStringLiteral("read-all refused, 3 failed"));
     }
 
     // ---- the calibration date ----
@@ -178,20 +178,19 @@ private slots:
         rig.open();
         if (monthUnreadable)
             rig.sensor->setEepromReadAnswer(0xF1, {1});
-        const auto result = rig.session.readCalibrationDate();
-        QCOMPARE(dateText(result), date);
-        // Each byte: frame, echo, 250 ms, two bytes. Told before the first frame and after the last
-        // byte; nothing is purged.
-        QCOMPARE(rig.timeline({"write", "wait", ">"}),
-                 (QStringList{"> date reading", "write " + kReadF0, kWait, "write " + kReadF1, kWait,
-                              "write " + kReadF2, kWait, "> date read " + date}));
+        const DateResult result = rig.session.readCalibrationDate();
+        QCOMPARE(result.status, Exchange::Done);
+        QCOMPARE(dateText(result.date), date);
+        // Each byte: frame, echo, 250 ms, two bytes; nothing is purged.
+        QCOMPARE(rig.timeline({"write", "wait"}),
+                 (QStringList{"write " + kReadF0, kWait, "write " + kReadF1, kWait, "write " + kReadF2, kWait}));
         QCOMPARE(rig.count(WireEvent::Purge), 0);
     }
 
     void dateWithoutAdapterIsNotEvenAnnounced()
     {
         SensorRig rig({.adapter = false});
-        QVERIFY(!rig.session.readCalibrationDate());
+        QCOMPARE(rig.session.readCalibrationDate().status, Exchange::NoAdapter);
         QCOMPARE(rig.observer.events, QStringList{"adapter not opened"});
         QVERIFY(rig.backend->wire().empty());
         QVERIFY(rig.waits().isEmpty());

@@ -63,13 +63,13 @@ private slots:
         QTest::addColumn<int>("elapsedMs");
         const QStringList sent{"write FA FA F4", "read 3/3 FA FA F4"};
         // Only the first byte of the answer is read; then the adapter is let go.
-        QTest::newRow("answered") << int(Switch::Answered) << int(UpdateModeResult::Status::Switched)
+        QTest::newRow("answered") << int(Switch::Answered) << int(Exchange::Done)
                                   << (sent + QStringList{"read 1/1 FA", "close"}) << 0xFA << 150;
         // A read that times out is no error.
-        QTest::newRow("no answer") << int(Switch::Silent) << int(UpdateModeResult::Status::Switched)
+        QTest::newRow("no answer") << int(Switch::Silent) << int(Exchange::Done)
                                    << (sent + QStringList{"read 0/1", "close"}) << 0 << 1500 + 150;
         // The adapter reports an error: it stays open.
-        QTest::newRow("adapter unplugged") << int(Switch::Unplugged) << int(UpdateModeResult::Status::Failed)
+        QTest::newRow("adapter unplugged") << int(Switch::Unplugged) << int(Exchange::AdapterFailed)
                                            << QStringList{} << 0 << 0;
     }
     void updateModeCommand()
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(int(result.reply[0]), reply);
         QCOMPARE(int(result.reply[1]), 0); // never read
         QCOMPARE(rig.elapsedMs(), int64_t(elapsedMs));
-        const bool switched = result.status == UpdateModeResult::Status::Switched;
+        const bool switched = result.status == Exchange::Done;
         QCOMPARE(rig.session.isOpen(), !switched);
         if (sensor == int(Switch::Answered))
             QCOMPARE(rig.sensor->mode(), sim::Mode::Update);
@@ -100,7 +100,7 @@ private slots:
     void updateModeWithoutAdapter()
     {
         SensorRig rig({.adapter = false});
-        QCOMPARE(rig.session.enterUpdateMode().status, UpdateModeResult::Status::NoAdapter);
+        QCOMPARE(rig.session.enterUpdateMode().status, Exchange::NoAdapter);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(rig.observer.events, QStringList{"adapter not opened"});
     }
@@ -122,7 +122,7 @@ private slots:
         const FirmwareImage image = imageUpTo(highest);
         const ProgramResult result = rig.session.programImage(image);
 
-        QCOMPARE(result.status, ProgramResult::Status::Programmed);
+        QCOMPARE(result.status, Exchange::Done);
         QCOMPARE(result.blocks, blocks);
         QCOMPARE(result.lastBlock, blocks - 1);
 
@@ -162,7 +162,7 @@ private slots:
         SensorRig rig;
         inUpdateMode(rig);
         const FirmwareImage image = imageUpTo(0x40);
-        QCOMPARE(rig.session.programImage(image).status, ProgramResult::Status::Programmed);
+        QCOMPARE(rig.session.programImage(image).status, Exchange::Done);
         // Sends are told before their write, answers after their reads; the end frame carries the
         // last block's label.
         QCOMPARE(rig.timeline({"write", "read 1/1", "read 2/2", ">"}),
@@ -204,7 +204,8 @@ private slots:
         const ProgramResult result = rig.session.programImage(imageWith({{0, pattern(0, 8 * 64)}}));
         QCOMPARE(blockNumbers(*rig.backend), (std::vector<int>{0, 1, 2, 3, 4, 5, 5, 6, 7}));
         // Every block reached the sensor, yet a refusal is reported.
-        QCOMPARE(result.status, ProgramResult::Status::ProgrammedWithRefusals);
+        QCOMPARE(result.status, Exchange::Done);
+        QVERIFY(result.repeatedBlocks);
         QVERIFY(rig.sensor->updateFinished());
         QCOMPARE(rig.writes().last(), QStringLiteral("EE EE"));
         const QStringList told = rig.observer.events.filter(QRegularExpression("^block 5 "));
@@ -216,14 +217,14 @@ private slots:
         QTest::addColumn<int>("stop");
         QTest::addColumn<int>("sendsOfBlock2");
         QTest::addColumn<int>("status");
-        const int unknown = int(ProgramResult::Status::UnknownBlockAnswer);
-        QTest::newRow("unknown answer") << int(Stop::UnknownAnswer) << 1 << unknown;
-        QTest::newRow("silence") << int(Stop::Silence) << 1 << unknown;
-        QTest::newRow("answer after the read time-out") << int(Stop::LateAnswer) << 1 << unknown;
-        QTest::newRow("adapter unplugged") << int(Stop::Unplugged) << 0 << unknown;
+        const int none = int(Exchange::NoAnswer);
+        QTest::newRow("unknown answer") << int(Stop::UnknownAnswer) << 1 << int(Exchange::UnknownAnswer);
+        QTest::newRow("silence") << int(Stop::Silence) << 1 << none;
+        QTest::newRow("answer after the read time-out") << int(Stop::LateAnswer) << 1 << none;
+        QTest::newRow("adapter unplugged") << int(Stop::Unplugged) << 0 << none;
         // Sent once and repeated ten times.
         QTest::newRow("block refused for good") << int(Stop::KeptRefused) << 11
-                                                << int(ProgramResult::Status::BlockKeptRefused);
+                                                << int(Exchange::Refused);
     }
     void exchangeEndsOnABadBlockAnswer()
     {
@@ -282,7 +283,7 @@ private slots:
         if (trouble == 2)
             rig.backend->setUnplugged(true); // the programming handle cannot be opened
         const ProgramResult result = rig.session.programImage(imageUpTo(0x40));
-        QCOMPARE(result.status, ProgramResult::Status::NoConnectAnswer);
+        QCOMPARE(result.status, Exchange::NoAnswer);
         QCOMPARE(result.lastBlock, -1);
         QCOMPARE(rig.writes(), trouble == 2 ? QStringList{} : QStringList{"A3"});
         QCOMPARE(rig.observer.events, (QStringList{"trace connect sent A3", answered}));
@@ -296,7 +297,7 @@ private slots:
         rig.backend->setLineTiming(true);
         constexpr int kProgrammingMs = 35;
         rig.sensor->setBlockAnswerDelayMs(kProgrammingMs);
-        QCOMPARE(rig.session.programImage(imageUpTo(0x19FF)).status, ProgramResult::Status::Programmed);
+        QCOMPARE(rig.session.programImage(imageUpTo(0x19FF)).status, Exchange::Done);
 
         // From the connect byte to the echo of the end frame.
         const auto& wire = rig.backend->wire();
@@ -325,8 +326,8 @@ private slots:
     {
         SensorRig rig;
         rig.open();
-        QCOMPARE(rig.session.enterUpdateMode().status, UpdateModeResult::Status::Switched);
-        QCOMPARE(rig.session.programImage(imageUpTo(0x3F)).status, ProgramResult::Status::Programmed);
+        QCOMPARE(rig.session.enterUpdateMode().status, Exchange::Done);
+        QCOMPARE(rig.session.programImage(imageUpTo(0x3F)).status, Exchange::Done);
         rig.clear();
         rig.session.reopenAfterUpdate();
         QVERIFY(rig.session.isOpen());

@@ -17,17 +17,17 @@ private slots:
         QTest::addColumn<QStringList>("wire");
         QTest::addColumn<int>("elapsedMs");
         const QStringList sent{"write FD FD FA", "read 3/3 FD FD FA"};
-        QTest::newRow("23 7 17 47") << int(Reply::Good) << int(VersionResult::Status::Ok)
+        QTest::newRow("23 7 17 47") << int(Reply::Good) << int(Exchange::Done)
                                     << (sent + QStringList{"read 4/4 17 07 11 2F", "purge 3"}) << 0;
         QTest::newRow("23 7 17 48: check one too high")
-            << int(Reply::BadCheck) << int(VersionResult::Status::BadCheck)
+            << int(Reply::BadCheck) << int(Exchange::WrongAnswer)
             << (sent + QStringList{"read 4/4 17 07 11 30", "purge 3"}) << 0;
         // Three bytes are no answer, not a transfer error.
-        QTest::newRow("23 7 17: no check byte") << int(Reply::Short) << int(VersionResult::Status::NoAnswer)
+        QTest::newRow("23 7 17: no check byte") << int(Reply::Short) << int(Exchange::NoAnswer)
                                                 << (sent + QStringList{"read 3/4 17 07 11", "purge 3"}) << 1500;
-        QTest::newRow("no answer") << int(Reply::Silent) << int(VersionResult::Status::NoAnswer)
+        QTest::newRow("no answer") << int(Reply::Silent) << int(Exchange::NoAnswer)
                                    << (sent + QStringList{"read 0/4", "purge 3"}) << 1500;
-        QTest::newRow("adapter unplugged") << int(Reply::Unplugged) << int(VersionResult::Status::NoAnswer)
+        QTest::newRow("adapter unplugged") << int(Reply::Unplugged) << int(Exchange::NoAnswer)
                                            << QStringList{} << 0;
     }
     void replyIsJudged()
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(rig.wire(), wire);
         QCOMPARE(rig.elapsedMs(), int64_t(elapsedMs));
         QVERIFY(rig.waits().isEmpty());
-        if (result.status == VersionResult::Status::Ok) {
+        if (result.status == Exchange::Done) {
             QCOMPARE(result.firmware, uint8_t(23));
             QCOMPARE(result.hardwareId, uint8_t(7));
             QCOMPARE(result.managerVersion, uint8_t(17));
@@ -61,7 +61,7 @@ private slots:
     void withoutAdapterNothingIsSent()
     {
         SensorRig rig({.adapter = false});
-        QCOMPARE(rig.session.readVersion().status, VersionResult::Status::NoAdapter);
+        QCOMPARE(rig.session.readVersion().status, Exchange::NoAdapter);
         QVERIFY(rig.backend->wire().empty());
         QCOMPARE(rig.observer.events, QStringList{"adapter not opened"});
     }
@@ -69,7 +69,7 @@ private slots:
     void opensTheAdapterOnDemand()
     {
         SensorRig rig;
-        QCOMPARE(rig.session.readVersion().status, VersionResult::Status::Ok);
+        QCOMPARE(rig.session.readVersion().status, Exchange::Done);
         QCOMPARE(rig.writes(), QStringList{"FD FD FA"});
         QCOMPARE(rig.observer.events, QStringList{"adapter opened"});
     }
