@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
-#include "cli/app/AdapterSources.h"
+#include "adapters/AdapterSources.h"
 #include "cli/app/Interrupt.h"
 #include "cli/app/Invocation.h"
 #include "cli/app/Runner.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 
 namespace {
 // Line time in ticks of 1/1152 ms: a byte is a whole number of ticks at the usual baud rates

@@ -6,7 +6,7 @@
 #include <ftdi.h>
 #include <libusb.h>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/Crc32.h"
 #include "usb/UsbHotplug.h"
 

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <deque>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/EndpointProtocol.h"
 
 namespace {

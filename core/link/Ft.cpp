@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 
 namespace {
 // Sessions on several threads share the adapter list: enumerating and opening go one at a time.

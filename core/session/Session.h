@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/Ft.h"
 #include "core/session/EepromAccess.h"
 #include "core/session/SessionObserver.h"

@@ -12,7 +12,7 @@
 #include "core/device/CalibrationDate.h"
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/params/IniFile.h"
 #include "core/text/Catalogue.h"
 #include "sim/Sensor.h"

@@ -6,7 +6,7 @@
 
 #include "CliRun.h"
 #include "core/device/Versions.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/params/IniFile.h"
 #include "core/text/Catalogue.h"
 #include "sim/Sensor.h"

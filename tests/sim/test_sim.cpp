@@ -2,7 +2,7 @@
 // virtual clock.
 #include <QtTest>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 
 #include <numeric>
 

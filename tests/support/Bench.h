@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "window/app/Formmain.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "sim/SimBackend.h"
 #include "sim/Sensor.h"
 #include "support/ScriptedServices.h"

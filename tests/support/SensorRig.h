@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/link/AdapterBackend.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/session/Session.h"
 #include "core/update/HexImage.h"
 #include "sim/Sensor.h"

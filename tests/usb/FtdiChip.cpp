@@ -12,7 +12,7 @@
 #include <set>
 #include <umockdev.h>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "sim/Sensor.h"
 
 namespace usbemu {

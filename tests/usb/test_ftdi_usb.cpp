@@ -4,7 +4,7 @@
 
 #include "core/device/DeviceBlock.h"
 #include "core/device/Frame.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/Crc32.h"
 #include "core/link/Ft.h"
 #include "usb/FtdiBackend.h"

@@ -5,7 +5,7 @@
 // tests wait for them in real time (a few milliseconds; the limit only guards against a hang).
 #include <QtTest>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/Crc32.h"
 #include "core/link/Ft.h"
 #include "usb/FtdiBackend.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "window/app/Backends.h"
+#include "core/link/SensorEndpoint.h"
 
 struct LaunchOptions {
     enum class Action { Run, Help, Version, Error };

@@ -10,8 +10,6 @@
 #include "window/eeprom/Unit2.h"
 #include "ui_Formmain.h"
 
-bool storeModeValue(const char* name, bool on);
-
 void TForm1::setExpertControlsVisible(bool visible)
 {
     controls::setVisible(this, controls::kExpert, visible);
@@ -40,30 +38,30 @@ void TForm1::Memo1KeyDown()
 
     if (has("tolvest") && has("no")) {
         say("Warnhinweise wurden deaktiviert !");
-        storeModeValue("Warning", false);
+        storeMode("Warning", false);
         modes_.warning = false;
     }
     if (has("tolvest") && has("yes")) {
         say("Warnhinweise wurden aktiviert !");
-        storeModeValue("Warning", true);
+        storeMode("Warning", true);
         modes_.warning = true;
     }
     if (has("brimel") && has("yes")) {
         say("Expertmodus wurde aktiviert !");
-        storeModeValue("Expert", true);
+        storeMode("Expert", true);
         modes_.expert = true;
         setExpertControlsVisible(true);
     }
     if (has("brimel") && has("no")) {
         say("Expertmodus wurde deaktiviert !");
-        storeModeValue("Expert", false);
+        storeMode("Expert", false);
         modes_.expert = false;
         setExpertControlsVisible(false);
     }
     if (has("vemra") && has("yes")) {
         say("Admin wurde aktiviert !");
         modes_.admin = true;
-        storeModeValue("Admin", true);
+        storeMode("Admin", true);
         controls::setVisible(this, controls::kAdmin, true);
         ui->gbTemp->setVisible(ui->cbTempKomp->isChecked());
         ui->ImgGabel->setVisible(false);
@@ -72,7 +70,7 @@ void TForm1::Memo1KeyDown()
     if (has("vemra") && has("no")) {
         say("Admin wurde deaktiviert !");
         modes_.admin = false;
-        storeModeValue("Admin", false);
+        storeMode("Admin", false);
         controls::setVisible(this, controls::kAdmin, false);
         ui->gbTemp->setVisible(false);
         ui->ImgGabel->setVisible(true);
@@ -84,26 +82,26 @@ void TForm1::Memo1KeyDown()
         ui->gbReferenz->setVisible(true);
         ui->Chart1->setView3D(false);
         ui->Chart1->setEnabled(false);
-        storeModeValue("Referenz", true);
+        storeMode("Referenz", true);
     }
     if (has("pertolinx") && has("no")) {
         say("Referenzform wurde deaktiviert !");
         modes_.reference = false;
         ui->gbReferenz->setVisible(false);
         ui->Chart1->setEnabled(true);
-        storeModeValue("Referenz", false);
+        storeMode("Referenz", false);
     }
     if (has("skavendor") && has("yes")) {
         say("Messplatz wurde aktiviert !");
         modes_.messplatz = true;
-        storeModeValue("Messplatz", true);
+        storeMode("Messplatz", true);
         applyMessplatzLock();
     }
     if (has("skavendor") && has("no")) {
         // The lock stays in force until the program starts again.
         say("Messplatz wurde deaktiviert, Programm neu starten!");
         modes_.messplatz = false;
-        storeModeValue("Messplatz", false);
+        storeMode("Messplatz", false);
     }
     if (has("lumo3") || has("frasp")) {
         say("Datenausgabe1 wurde temporär aktiviert !");

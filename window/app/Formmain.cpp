@@ -16,21 +16,14 @@
 #include "usb/UsbHotplug.h"
 #include "ui_Formmain.h"
 
-namespace {
-TForm1* g_form1 = nullptr;
-}
-
-TForm1* Form1() { return g_form1; }
-
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      ui(new Ui::TForm1), Timer1([this] { Timer1Timer(); }),
+      Timer1([this] { Timer1Timer(); }), ui(new Ui::TForm1),
       recorder_(session_, &record_, QStringLiteral("window"),
                 [this](const QString& error) { log(QStringLiteral("Service record not written: ") + error); })
 {
-    g_form1 = this;
     // Before any control exists: Qt keeps the first accessible interface it makes for a control.
     installAccessibleInterfaces();
     // 2a: every control with its design-time properties.
@@ -59,8 +52,6 @@ TForm1::~TForm1()
 {
     Timer1.setEnabled(false);
     session_.setObserver(nullptr);
-    if (g_form1 == this)
-        g_form1 = nullptr;
     delete ui;
 }
 

@@ -12,7 +12,7 @@
 #include "window/app/ServiceModes.h"
 #include "window/device/DeviceData.h"
 #include "window/device/CalibrationCommands.h"
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/record/ServiceRecord.h"
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Session.h"
@@ -45,7 +45,6 @@ public:
     // Where the commands run on the sensor are recorded.
     ServiceRecorder& recorder() { return recorder_; }
 
-    Ui::TForm1* ui;
     TForm2* Form2 = nullptr; // the EEPROM window, created hidden by start-up
 
     // What the window holds of the sensor, and the service modes in force.
@@ -148,7 +147,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    Ui::TForm1* ui;
     QString logText() const;
+    // Writes one mode to the preferences at once, as the console changes it.
+    bool storeMode(const char* name, bool on);
+    void presetMinTime(int position);
     void applyMessplatzLock();
     // Asks the confirmation question in Warning mode; true when the command may go on.
     bool confirmDeviceChange(const char* question);
@@ -200,6 +203,3 @@ private:
     std::unique_ptr<UsbHotplug> hotplug_;
     bool adapterChangeWaiting_ = false;
 };
-
-// The one main window of the process (set by its constructor).
-TForm1* Form1();

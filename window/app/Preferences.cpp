@@ -34,13 +34,13 @@ bool readInt(const QSettings& s, const char* name, int& out)
 
 // Writes what the store holds in memory; a store that cannot be written reaches the error display,
 // so the operator knows that the values will be gone at the next start.
-bool flush(QSettings& s)
+bool flush(QSettings& s, QWidget* window)
 {
     s.sync();
     if (s.status() == QSettings::NoError)
         return true;
     const QString reason = QStringLiteral("the preferences cannot be stored in %1").arg(s.fileName());
-    services().showError(Form1(), format(_("Fehler: %s"), reason.toUtf8().constData()));
+    services().showError(window, format(_("Fehler: %s"), reason.toUtf8().constData()));
     return false;
 }
 } // namespace
@@ -102,13 +102,12 @@ void TForm1::SavePreferences()
     for (int i = 0; i < 12; ++i)
         s.setValue(QStringLiteral("Setup%1").arg(i), static_cast<int>(data_.setup[static_cast<size_t>(i)]));
     s.setValue(QStringLiteral("Referenzlinie"), ui->udLineReferenz->position());
-    flush(s);
+    flush(s, this);
 }
 
-// The console stores each mode at the moment it changes.
-bool storeModeValue(const char* name, bool on)
+bool TForm1::storeMode(const char* name, bool on)
 {
     QSettings s = store();
     s.setValue(QLatin1String(name), on ? 1 : 0);
-    return flush(s);
+    return flush(s, this);
 }

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/ProgramInfo.h"
-#include "window/app/Backends.h"
+#include "adapters/AdapterSources.h"
 #include "window/app/CommandLine.h"
 #include "window/app/Formmain.h"
 #include "window/app/Pictures.h"
@@ -95,7 +95,8 @@ int main(int argc, char** argv)
         TarvoApplication::unattended = !options.screenshot.isEmpty();
 
         setupTranslation();
-        installAdapterBackends(options.demo, options.endpoint);
+        installAdapterSources(options.demo, options.endpoint ? std::vector<SensorEndpoint>{*options.endpoint}
+                                                             : std::vector<SensorEndpoint>{});
 
         // The constructor reads the preferences, fills the controls and translates the window.
         auto form = std::make_unique<TForm1>();

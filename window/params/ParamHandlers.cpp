@@ -43,19 +43,17 @@ void TForm1::udHystereseClick()
     redrawFromLabels();
 }
 
-namespace {
-void preset(TForm1* f, int position)
+void TForm1::presetMinTime(int position)
 {
-    f->ui->udMinTime->setPosition(position);
-    f->udMinTimeClick();
+    ui->udMinTime->setPosition(position);
+    udMinTimeClick();
 }
-} // namespace
 
-void TForm1::B0Click() { preset(this, kMinTimePresets[0].position); }
-void TForm1::b50Click() { preset(this, kMinTimePresets[1].position); }
-void TForm1::b100Click() { preset(this, kMinTimePresets[2].position); }
-void TForm1::b250Click() { preset(this, kMinTimePresets[3].position); }
-void TForm1::b500Click() { preset(this, kMinTimePresets[4].position); }
+void TForm1::B0Click() { presetMinTime(kMinTimePresets[0].position); }
+void TForm1::b50Click() { presetMinTime(kMinTimePresets[1].position); }
+void TForm1::b100Click() { presetMinTime(kMinTimePresets[2].position); }
+void TForm1::b250Click() { presetMinTime(kMinTimePresets[3].position); }
+void TForm1::b500Click() { presetMinTime(kMinTimePresets[4].position); }
 
 int TForm1::levelValue() const
 {

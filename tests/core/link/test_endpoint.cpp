@@ -15,7 +15,7 @@
 #include <numeric>
 #include <thread>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/link/EndpointBackend.h"
 #include "core/link/EndpointProtocol.h"
 #include "core/link/Ft.h"

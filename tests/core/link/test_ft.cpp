@@ -1,7 +1,7 @@
 // The adapter layer's result codes and edge cases, over small scripted backends.
 #include <QtTest>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 
 #include "core/link/Crc32.h"
 #include "core/link/Ft.h"

@@ -2,7 +2,7 @@
 // one only, through connect, the update's own handle and the reopening after it.
 #include <QtTest>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/session/Session.h"
 #include "core/update/HexImage.h"
 #include "sim/Sensor.h"

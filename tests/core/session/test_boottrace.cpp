@@ -4,7 +4,7 @@
 #include <deque>
 #include <functional>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/session/BootTrace.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"

@@ -2,7 +2,7 @@
 // stopped at and the end frame never reach the sensor.
 #include <QtTest>
 
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 #include "core/session/Session.h"
 #include "core/update/HexImage.h"
 #include "sim/Sensor.h"

@@ -1,4 +1,4 @@
-#include "core/link/Clock.h"
+#include "core/clock/Clock.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

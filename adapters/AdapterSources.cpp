@@ -1,4 +1,4 @@
-#include "cli/app/AdapterSources.h"
+#include "adapters/AdapterSources.h"
 
 #include <memory>
 
