@@ -6,6 +6,7 @@
 #include "window/chart/SignalChart.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/ParamLogic.h"
+#include "window/params/ControlTexts.h"
 #include "window/params/UpDown.h"
 #include "ui_Formmain.h"
 

@@ -13,6 +13,7 @@
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
 #include "core/params/ParamLogic.h"
+#include "window/params/ControlTexts.h"
 #include "core/session/Outcomes.h"
 #include "window/params/UpDown.h"
 #include "window/app/ControlLock.h"

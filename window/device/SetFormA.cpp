@@ -26,10 +26,9 @@ int clampTo(const UpDown* ud, int value) { return std::clamp(value, ud->minimum(
 void TForm1::settleLevelBounds()
 {
     QSlider* bar = ui->tbLevel;
-    const TrackBarState settled =
-        settledLevelBounds(ui->udHysterese->position(), ui->udRef0->position(), ui->udRef1->position(),
-                           {bar->minimum(), bar->maximum(), bar->value()});
-    bar->setRange(settled.min, settled.max);
+    const LevelBounds settled = settledLevelBounds(ui->udHysterese->position(), ui->udRef0->position(),
+                                                   ui->udRef1->position(), {bar->minimum(), bar->maximum()});
+    bar->setRange(settled.low, settled.high);
 }
 
 void TForm1::SetFormA(int)

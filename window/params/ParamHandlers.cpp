@@ -9,6 +9,8 @@
 #include "window/app/Formmain.h"
 #include "core/text/Catalogue.h"
 #include "core/params/ParamLogic.h"
+#include "window/params/ControlTexts.h"
+#include "window/params/LevelBar.h"
 #include "window/params/UpDown.h"
 #include "ui_Formmain.h"
 
