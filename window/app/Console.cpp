@@ -29,86 +29,92 @@ void TForm1::bbReadEEpromClick()
 
 void TForm1::Memo1KeyDown()
 {
-    const QString text = logText().toLower();
-    const auto has = [&text](const char* word) { return text.contains(QLatin1String(word)); };
-    const auto say = [this](const char* message) {
-        clearLog();
-        log(_(message));
+    // The console's commands in the order they are tested: a command holds when its word and its
+    // second word both stand in the log (or, for the trace outputs, either of the two words), part
+    // of a longer word too. Every command that holds runs: it clears the log and says so first.
+    struct Command {
+        const char* word;
+        const char* other;
+        bool either;
+        const char* message;
+        void (*run)(TForm1& f);
+    };
+    static const Command kCommands[] = {
+        {"tolvest", "no", false, "Warnhinweise wurden deaktiviert !",
+         [](TForm1& f) {
+             f.storeMode("Warning", false);
+             f.modes_.warning = false;
+         }},
+        {"tolvest", "yes", false, "Warnhinweise wurden aktiviert !",
+         [](TForm1& f) {
+             f.storeMode("Warning", true);
+             f.modes_.warning = true;
+         }},
+        {"brimel", "yes", false, "Expertmodus wurde aktiviert !",
+         [](TForm1& f) {
+             f.storeMode("Expert", true);
+             f.modes_.expert = true;
+             f.setExpertControlsVisible(true);
+         }},
+        {"brimel", "no", false, "Expertmodus wurde deaktiviert !",
+         [](TForm1& f) {
+             f.storeMode("Expert", false);
+             f.modes_.expert = false;
+             f.setExpertControlsVisible(false);
+         }},
+        {"vemra", "yes", false, "Admin wurde aktiviert !", [](TForm1& f) { f.setAdminMode(true); }},
+        {"vemra", "no", false, "Admin wurde deaktiviert !", [](TForm1& f) { f.setAdminMode(false); }},
+        {"pertolinx", "yes", false, "Referenzform wurde aktiviert !",
+         [](TForm1& f) {
+             f.modes_.reference = true;
+             f.ui->gbReferenz->setVisible(true);
+             f.ui->Chart1->setView3D(false);
+             f.ui->Chart1->setEnabled(false);
+             f.storeMode("Referenz", true);
+         }},
+        {"pertolinx", "no", false, "Referenzform wurde deaktiviert !",
+         [](TForm1& f) {
+             f.modes_.reference = false;
+             f.ui->gbReferenz->setVisible(false);
+             f.ui->Chart1->setEnabled(true);
+             f.storeMode("Referenz", false);
+         }},
+        {"skavendor", "yes", false, "Messplatz wurde aktiviert !",
+         [](TForm1& f) {
+             f.modes_.messplatz = true;
+             f.storeMode("Messplatz", true);
+             f.applyMessplatzLock();
+         }},
+        // The lock stays in force until the program starts again.
+        {"skavendor", "no", false, "Messplatz wurde deaktiviert, Programm neu starten!",
+         [](TForm1& f) {
+             f.modes_.messplatz = false;
+             f.storeMode("Messplatz", false);
+         }},
+        {"lumo3", "frasp", true, "Datenausgabe1 wurde temporär aktiviert !",
+         [](TForm1& f) { f.modes_.dataOutput1 = true; }},
+        {"lumo7", "tirpa", true, "Grafik Datenausgabe wurde temporär aktiviert !",
+         [](TForm1& f) { f.modes_.graphDataOutput = true; }},
     };
 
-    if (has("tolvest") && has("no")) {
-        say("Warnhinweise wurden deaktiviert !");
-        storeMode("Warning", false);
-        modes_.warning = false;
+    const QString text = logText().toLower();
+    const auto has = [&text](const char* word) { return text.contains(QLatin1String(word)); };
+    for (const Command& c : kCommands) {
+        const bool holds = c.either ? has(c.word) || has(c.other) : has(c.word) && has(c.other);
+        if (!holds)
+            continue;
+        clearLog();
+        log(_(c.message));
+        c.run(*this);
     }
-    if (has("tolvest") && has("yes")) {
-        say("Warnhinweise wurden aktiviert !");
-        storeMode("Warning", true);
-        modes_.warning = true;
-    }
-    if (has("brimel") && has("yes")) {
-        say("Expertmodus wurde aktiviert !");
-        storeMode("Expert", true);
-        modes_.expert = true;
-        setExpertControlsVisible(true);
-    }
-    if (has("brimel") && has("no")) {
-        say("Expertmodus wurde deaktiviert !");
-        storeMode("Expert", false);
-        modes_.expert = false;
-        setExpertControlsVisible(false);
-    }
-    if (has("vemra") && has("yes")) {
-        say("Admin wurde aktiviert !");
-        modes_.admin = true;
-        storeMode("Admin", true);
-        controls::setVisible(this, controls::kAdmin, true);
-        ui->gbTemp->setVisible(ui->cbTempKomp->isChecked());
-        ui->ImgGabel->setVisible(false);
-        ApplyPenWidths(ui->Chart1->view3D());
-    }
-    if (has("vemra") && has("no")) {
-        say("Admin wurde deaktiviert !");
-        modes_.admin = false;
-        storeMode("Admin", false);
-        controls::setVisible(this, controls::kAdmin, false);
-        ui->gbTemp->setVisible(false);
-        ui->ImgGabel->setVisible(true);
-        ApplyPenWidths(ui->Chart1->view3D());
-    }
-    if (has("pertolinx") && has("yes")) {
-        say("Referenzform wurde aktiviert !");
-        modes_.reference = true;
-        ui->gbReferenz->setVisible(true);
-        ui->Chart1->setView3D(false);
-        ui->Chart1->setEnabled(false);
-        storeMode("Referenz", true);
-    }
-    if (has("pertolinx") && has("no")) {
-        say("Referenzform wurde deaktiviert !");
-        modes_.reference = false;
-        ui->gbReferenz->setVisible(false);
-        ui->Chart1->setEnabled(true);
-        storeMode("Referenz", false);
-    }
-    if (has("skavendor") && has("yes")) {
-        say("Messplatz wurde aktiviert !");
-        modes_.messplatz = true;
-        storeMode("Messplatz", true);
-        applyMessplatzLock();
-    }
-    if (has("skavendor") && has("no")) {
-        // The lock stays in force until the program starts again.
-        say("Messplatz wurde deaktiviert, Programm neu starten!");
-        modes_.messplatz = false;
-        storeMode("Messplatz", false);
-    }
-    if (has("lumo3") || has("frasp")) {
-        say("Datenausgabe1 wurde temporär aktiviert !");
-        modes_.dataOutput1 = true;
-    }
-    if (has("lumo7") || has("tirpa")) {
-        say("Grafik Datenausgabe wurde temporär aktiviert !");
-        modes_.graphDataOutput = true;
-    }
+}
+
+void TForm1::setAdminMode(bool on)
+{
+    modes_.admin = on;
+    storeMode("Admin", on);
+    controls::setVisible(this, controls::kAdmin, on);
+    ui->gbTemp->setVisible(on && ui->cbTempKomp->isChecked());
+    ui->ImgGabel->setVisible(!on);
+    ApplyPenWidths(ui->Chart1->view3D());
 }

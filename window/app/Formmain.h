@@ -153,6 +153,9 @@ private:
     bool storeMode(const char* name, bool on);
     void presetMinTime(int position);
     void applyMessplatzLock();
+    // Admin mode on or off from the console: the service groups, the temperature group as the
+    // compensation wants it, the fork picture and the chart's pen widths.
+    void setAdminMode(bool on);
     // Asks the confirmation question in Warning mode; true when the command may go on.
     bool confirmDeviceChange(const char* question);
     void cbComActivated(int index); // the user picked an item: a change only for another adapter

@@ -19,11 +19,6 @@ const QColor kFloorColour(224, 224, 224);
 const QColor kLeftWallColour(192, 192, 192);
 constexpr int kSmoothPenLimit = 4;
 
-struct Axis {
-    double min;
-    double max;
-    double step;
-};
 
 // A step of 1, 2 or 5 times a power of ten that gives at most maxTicks intervals.
 double niceStep(double range, int maxTicks)
@@ -39,19 +34,6 @@ double niceStep(double range, int maxTicks)
     return 10.0 * mag;
 }
 
-// Maps chart values to a front plane; depth shifts a point towards the back wall.
-struct Plane {
-    QRectF front;
-    QPointF depth; // offset of the back wall from the front plane
-    Axis x;
-    Axis y;
-    QPointF map(double vx, double vy, double z = 0.0) const
-    {
-        const double px = front.left() + (vx - x.min) / (x.max - x.min) * front.width();
-        const double py = front.bottom() - (vy - y.min) / (y.max - y.min) * front.height();
-        return {px + depth.x() * z, py + depth.y() * z};
-    }
-};
 
 // Turns of a line between rising and falling; antialiased outlines of a zigzag cost tens of ms.
 int directionChanges(const QPolygonF& line)
@@ -71,6 +53,15 @@ int directionChanges(const QPolygonF& line)
 }
 
 } // namespace
+
+double ChartPlane::Axis::first() const { return std::ceil(min / step) * step; }
+
+QPointF ChartPlane::map(double vx, double vy, double z) const
+{
+    const double px = front.left() + (vx - x.min) / (x.max - x.min) * front.width();
+    const double py = front.bottom() - (vy - y.min) / (y.max - y.min) * front.height();
+    return {px + depth.x() * z, py + depth.y() * z};
+}
 
 SignalChart::SignalChart(QWidget* parent) : QWidget(parent)
 {
@@ -202,51 +193,59 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
     p.fillRect(area, palette().window());
     p.setFont(font());
     const QFontMetrics fm(font());
+    const int labelH = fm.height();
+    const QRectF plot = QRectF(area).adjusted(fm.horizontalAdvance(QStringLiteral("255")) + 12, labelH / 2 + 6, -12,
+                                              -(labelH + 8));
+    if (plot.width() >= 10 && plot.height() >= 10) {
+        const ChartPlane pl = layOut(plot, fm, bottomAxisRange());
+        paintWalls(p, pl);
+        paintGrid(p, pl);
+        paintAxes(p, pl, area, labelH);
+        p.setClipRect(plot.adjusted(-3, -3, 3, 3));
+        const int slotCount = static_cast<int>(kDrawOrder.size());
+        for (int k = 0; k < slotCount; ++k)
+            paintSeries(p, pl, series_[kDrawOrder[size_t(k)] - 1], k, slotCount);
+    }
+    p.restore();
+}
 
-    // Bottom axis follows the points; the value axis is fixed.
-    double xMin = 0, xMax = 0;
+QPair<double, double> SignalChart::bottomAxisRange() const
+{
+    // The bottom axis follows the points; without any it shows 0..10.
+    double xMin = 0, xMax = 10;
     bool any = false;
     for (const auto& s : series_) {
         for (const QPointF& pt : s.points) {
-            if (!any) {
-                xMin = xMax = pt.x();
-                any = true;
-            } else {
-                xMin = std::min(xMin, pt.x());
-                xMax = std::max(xMax, pt.x());
-            }
+            xMin = any ? std::min(xMin, pt.x()) : pt.x();
+            xMax = any ? std::max(xMax, pt.x()) : pt.x();
+            any = true;
         }
     }
-    if (!any) {
-        xMin = 0;
-        xMax = 10;
-    } else if (xMax - xMin < 1.0) {
-        xMin -= 0.5;
-        xMax += 0.5;
-    }
+    if (any && xMax - xMin < 1.0)
+        return {xMin - 0.5, xMax + 0.5};
+    return {xMin, xMax};
+}
 
-    const int labelW = fm.horizontalAdvance(QStringLiteral("255")) + 8;
-    const int labelH = fm.height();
-    QRectF plot = QRectF(area).adjusted(labelW + 4, labelH / 2 + 6, -12, -(labelH + 8));
-    if (plot.width() < 10 || plot.height() < 10) {
-        p.restore();
-        return;
-    }
-
-    Plane pl;
+ChartPlane SignalChart::layOut(const QRectF& plot, const QFontMetrics& fm, QPair<double, double> xRange) const
+{
+    // In 3D the back wall moves up and right by a share of the plot; the value axis is fixed.
+    ChartPlane pl;
     const double depthLen = view3D_ ? std::min(plot.width(), plot.height()) * 0.28 : 0.0;
     pl.depth = QPointF(depthLen, -depthLen * 0.75);
     pl.front = plot.adjusted(0, -pl.depth.y(), -pl.depth.x(), 0);
-    pl.y = {kValueMin, kValueMax, niceStep(kValueMax - kValueMin, std::max(1, int(pl.front.height() / (labelH + 6))))};
+    pl.view3D = view3D_;
+    pl.y = {kValueMin, kValueMax, niceStep(kValueMax - kValueMin, std::max(1, int(pl.front.height() / (fm.height() + 6))))};
+    const auto [xMin, xMax] = xRange;
     const int maxXTicks = std::max(1, int(pl.front.width() / (fm.horizontalAdvance(QString::number(int(xMax))) + 16)));
     pl.x = {xMin, xMax, niceStep(xMax - xMin, maxXTicks)};
+    return pl;
+}
 
+void SignalChart::paintWalls(QPainter& p, const ChartPlane& pl) const
+{
     const QRectF back = pl.front.translated(pl.depth);
-    const QPointF d = pl.depth;
-
-    // Walls, floor and grid.
     p.setPen(QPen(kAxisColour, 1));
-    if (view3D_) {
+    if (pl.view3D) {
         const QPolygonF leftWall({pl.front.bottomLeft(), pl.front.topLeft(), back.topLeft(), back.bottomLeft()});
         const QPolygonF floor({pl.front.bottomLeft(), pl.front.bottomRight(), back.bottomRight(), back.bottomLeft()});
         p.setBrush(kLeftWallColour);
@@ -257,94 +256,93 @@ void SignalChart::paintChart(QPainter& p, const QRect& area) const
     p.setBrush(Qt::white);
     p.drawRect(back);
     p.setBrush(Qt::NoBrush);
+}
 
+void SignalChart::paintGrid(QPainter& p, const ChartPlane& pl) const
+{
+    // Lines on the back wall, and in 3D along the floor and the left wall to it.
     p.setPen(QPen(kGridColour, 1));
-    const double yFirst = std::ceil(pl.y.min / pl.y.step) * pl.y.step;
-    for (double v = yFirst; v <= pl.y.max + 1e-9; v += pl.y.step) {
+    for (double v = pl.y.first(); v <= pl.y.max + 1e-9; v += pl.y.step) {
         const QPointF b = pl.map(pl.x.min, v, 1.0);
         p.drawLine(b, pl.map(pl.x.max, v, 1.0));
-        if (view3D_)
+        if (pl.view3D)
             p.drawLine(pl.map(pl.x.min, v, 0.0), b);
     }
-    const double xFirst = std::ceil(pl.x.min / pl.x.step) * pl.x.step;
-    for (double v = xFirst; v <= pl.x.max + 1e-9; v += pl.x.step) {
+    for (double v = pl.x.first(); v <= pl.x.max + 1e-9; v += pl.x.step) {
         const QPointF b = pl.map(v, pl.y.min, 1.0);
         p.drawLine(b, pl.map(v, pl.y.max, 1.0));
-        if (view3D_)
+        if (pl.view3D)
             p.drawLine(pl.map(v, pl.y.min, 0.0), b);
     }
+}
 
-    // Axes with their labels.
+void SignalChart::paintAxes(QPainter& p, const ChartPlane& pl, const QRect& area, int labelH) const
+{
     p.setPen(QPen(kAxisColour, 1));
     p.drawLine(pl.front.bottomLeft(), pl.front.topLeft());
     p.drawLine(pl.front.bottomLeft(), pl.front.bottomRight());
     p.setPen(palette().windowText().color());
-    for (double v = yFirst; v <= pl.y.max + 1e-9; v += pl.y.step) {
+    for (double v = pl.y.first(); v <= pl.y.max + 1e-9; v += pl.y.step) {
         const QPointF a = pl.map(pl.x.min, v);
         p.drawLine(a, a - QPointF(4, 0));
         const QRectF r(area.left(), a.y() - labelH / 2.0, a.x() - area.left() - 6, labelH);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'g', 6));
     }
-    for (double v = xFirst; v <= pl.x.max + 1e-9; v += pl.x.step) {
+    for (double v = pl.x.first(); v <= pl.x.max + 1e-9; v += pl.x.step) {
         const QPointF a = pl.map(v, pl.y.min);
         p.drawLine(a, a + QPointF(0, 4));
         const QRectF r(a.x() - 40, a.y() + 5, 80, labelH);
         p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, QString::number(v, 'g', 6));
     }
+}
 
-    // Series, back to front.
-    p.setClipRect(plot.adjusted(-3, -3, 3, 3));
-    const int slotCount = static_cast<int>(kDrawOrder.size());
-    for (int k = 0; k < slotCount; ++k) {
-        const Series& s = series_[kDrawOrder[k] - 1];
-        if (s.points.empty())
-            continue;
-        QPolygonF line;
-        line.reserve(static_cast<int>(s.points.size()));
-        for (const QPointF& pt : s.points)
-            line << pl.map(pt.x(), pt.y());
-
-        // Smoothing wide pens or jagged lines costs far more than it shows.
-        const bool smooth = s.width <= kSmoothPenLimit && directionChanges(line) * 4 <= line.size();
-        if (!view3D_) {
-            p.setRenderHint(QPainter::Antialiasing, smooth);
-            p.setPen(QPen(s.colour, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            if (line.size() == 1)
-                p.drawPoint(line.front());
-            else
-                p.drawPolyline(line);
-            continue;
-        }
-
-        // Each series owns one slot of the depth: the first drawn sits at the back.
-        const double slotBack = double(slotCount - k) / slotCount;
-        const double slotFront = slotBack - 0.85 / slotCount;
-        const QPointF zf = d * slotFront;
-        const QPointF zb = d * slotBack;
-        const QColor top = s.colour;
-        const QColor side = s.colour.darker(150);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i + 1 < line.size(); ++i) {
-            const QPointF a = line[i], b = line[i + 1];
-            const QPolygonF band({a + zf, b + zf, b + zb, a + zb});
-            const QPointF seg = b - a;
-            // Which face of the ribbon faces the viewer decides light top or dark underside.
-            const double cross = seg.x() * d.y() - seg.y() * d.x();
-            const QColor c = cross <= 0 ? top : side;
-            if (s.hatchedBand) {
-                p.setBrush(QColor(255, 255, 255));
-                p.drawPolygon(band);
-                p.setBrush(QBrush(c, Qt::DiagCrossPattern));
-            } else {
-                p.setBrush(c);
-            }
-            p.drawPolygon(band);
-        }
-        // The front edge carries the pen width.
+void SignalChart::paintSeries(QPainter& p, const ChartPlane& pl, const Series& s, int slot, int slotCount) const
+{
+    if (s.points.empty())
+        return;
+    QPolygonF line;
+    line.reserve(static_cast<int>(s.points.size()));
+    for (const QPointF& pt : s.points)
+        line << pl.map(pt.x(), pt.y());
+    // Smoothing wide pens or jagged lines costs far more than it shows.
+    const bool smooth = s.width <= kSmoothPenLimit && directionChanges(line) * 4 <= line.size();
+    const QPen pen(s.colour, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!pl.view3D) {
         p.setRenderHint(QPainter::Antialiasing, smooth);
-        p.setPen(QPen(s.colour, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(line.translated(zf));
+        p.setPen(pen);
+        if (line.size() == 1)
+            p.drawPoint(line.front());
+        else
+            p.drawPolyline(line);
+        return;
     }
-    p.restore();
+
+    // In 3D each series is a ribbon in one slot of the depth: the first drawn sits at the back.
+    const QPointF d = pl.depth;
+    const double slotBack = double(slotCount - slot) / slotCount;
+    const QPointF zf = d * (slotBack - 0.85 / slotCount);
+    const QPointF zb = d * slotBack;
+    const QColor side = s.colour.darker(150);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        const QPolygonF band({a + zf, b + zf, b + zb, a + zb});
+        const QPointF seg = b - a;
+        // Which face of the ribbon faces the viewer decides light top or dark underside.
+        const double cross = seg.x() * d.y() - seg.y() * d.x();
+        const QColor c = cross <= 0 ? s.colour : side;
+        if (s.hatchedBand) {
+            p.setBrush(QColor(255, 255, 255));
+            p.drawPolygon(band);
+            p.setBrush(QBrush(c, Qt::DiagCrossPattern));
+        } else {
+            p.setBrush(c);
+        }
+        p.drawPolygon(band);
+    }
+    // The front edge carries the pen width.
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+    p.setPen(pen);
+    p.drawPolyline(line.translated(zf));
 }

@@ -1,13 +1,33 @@
 #pragma once
 // The signal chart: six line series over a fixed 0..255 value axis, flat or with 3D depth.
 #include <QColor>
+#include <QPair>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
+
+// Where the chart's values land: the front plane of the plot, and in 3D the depth that shifts a
+// point towards the back wall.
+struct ChartPlane {
+    struct Axis {
+        double min;
+        double max;
+        double step;
+        double first() const; // the first tick at or above min
+    };
+    QRectF front;
+    QPointF depth; // offset of the back wall from the front plane
+    bool view3D = false;
+    Axis x;
+    Axis y;
+    QPointF map(double vx, double vy, double z = 0.0) const;
+};
 
 class SignalChart : public QWidget {
     Q_OBJECT
@@ -56,6 +76,13 @@ private:
     };
     const Series* at(int series) const;
     Series* at(int series);
+    // The sections of a paint, back to front.
+    QPair<double, double> bottomAxisRange() const;
+    ChartPlane layOut(const QRectF& plot, const QFontMetrics& fm, QPair<double, double> xRange) const;
+    void paintWalls(QPainter& p, const ChartPlane& pl) const;
+    void paintGrid(QPainter& p, const ChartPlane& pl) const;
+    void paintAxes(QPainter& p, const ChartPlane& pl, const QRect& area, int labelH) const;
+    void paintSeries(QPainter& p, const ChartPlane& pl, const Series& s, int slot, int slotCount) const;
     Series series_[6];
     bool view3D_ = false;
     QString title_;

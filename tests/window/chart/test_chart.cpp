@@ -156,25 +156,45 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("points");
-        QTest::newRow("one point") << 400 << 200 << 1;
-        QTest::newRow("tiny widget") << 5 << 5 << 10;
-        QTest::newRow("254 points") << 800 << 300 << 254;
+        QTest::addColumn<bool>("curveShown");
+        QTest::newRow("one point") << 400 << 200 << 1 << true;
+        // Too small for a plot: only the background.
+        QTest::newRow("tiny widget") << 5 << 5 << 10 << false;
+        QTest::newRow("254 points") << 800 << 300 << 254 << true;
     }
     void edgeCasesPaint()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, points);
+        QFETCH(bool, curveShown);
         for (bool v3d : {false, true}) {
             SignalChart c;
             c.setView3D(v3d);
             for (int i = 0; i < points; ++i)
                 c.addPoint(1, i, (i * 37) % 256);
-            c.addPoint(4, 0, -5);   // off the value axis: clipped, not a crash
-            c.addPoint(4, 0, 300);
-            QImage img(width, height, QImage::Format_ARGB32);
-            QPainter p(&img);
-            c.paintChart(p, img.rect());
+            // Off the value axis on both sides, beside the curve: clipped to the plot.
+            c.addPoint(4, -1, -5);
+            c.addPoint(4, -1, 300);
+            QImage img(width, height, QImage::Format_RGB32);
+            img.fill(Qt::black);
+            {
+                QPainter p(&img);
+                c.paintChart(p, img.rect());
+            }
+            const QRgb background = c.palette().window().color().rgb();
+            if (!curveShown) {
+                QCOMPARE(inkShare(img, background), 0.0);
+                continue;
+            }
+            // The curve is there (a single point in 3D is a ribbon of no length: its walls are).
+            if (v3d)
+                QVERIFY(hasColour(img, QColor(192, 192, 192)));
+            if (!v3d || points > 1)
+                QVERIFY(hasColour(img, QColor(255, 0, 0)) || hasColour(img, QColor(255, 0, 0).darker(150)));
+            // Nothing reaches the top rows above the plot: the line to 300 ends at the clip.
+            const QImage top = img.copy(0, 0, width, 3);
+            QCOMPARE(inkShare(top, background), 0.0);
         }
     }
 
