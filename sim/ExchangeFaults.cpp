@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "sim/Commands.h"
+
 namespace sim {
 
 namespace {
@@ -26,15 +28,6 @@ constexpr NamedKind kKinds[] = {
     {"silent", FaultKind::Silent}, {"short", FaultKind::Short}, {"long", FaultKind::Long},
     {"wrong", FaultKind::Wrong},   {"cut", FaultKind::Cut},     {"late", FaultKind::Late},
 };
-
-constexpr uint8_t kCodeConnect = 249;
-constexpr uint8_t kCodeUpdate = 250;
-constexpr uint8_t kCodeEepromRead = 251;
-constexpr uint8_t kCodeCalibrate = 252;
-constexpr uint8_t kCodeVersion = 253;
-constexpr uint8_t kCodeReadAll = 254;
-constexpr uint8_t kCodeDump = 255;
-constexpr size_t kBlockFrameSize = 67;
 } // namespace
 
 std::optional<ExchangeFault> parseExchangeFault(std::string_view text, std::string& error)
@@ -85,7 +78,7 @@ Exchange exchangeOf(const std::vector<uint8_t>& frame)
         return Exchange::BootConnect;
     if (frame.size() == 2)
         return Exchange::End;
-    if (frame.size() == kBlockFrameSize)
+    if (frame.size() == kBlockFrameBytes)
         return Exchange::Block;
     if (frame.size() != 3)
         return Exchange::Write;

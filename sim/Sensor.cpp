@@ -1,18 +1,12 @@
 #include "sim/Sensor.h"
 
+#include "sim/Commands.h"
+
 #include <algorithm>
 
 namespace sim {
 
 namespace {
-constexpr uint8_t kCodeConnect = 249;
-constexpr uint8_t kCodeUpdate = 250;
-constexpr uint8_t kCodeEepromRead = 251;
-constexpr uint8_t kCodeCalibrate = 252;
-constexpr uint8_t kCodeVersion = 253;
-constexpr uint8_t kCodeReadAll = 254;
-constexpr uint8_t kCodeDump = 255;
-constexpr uint8_t kLastWritableAddress = 248;
 
 constexpr int kOpenLevel = 200;
 constexpr int kCoveredLevel = 40;

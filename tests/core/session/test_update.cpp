@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "support/ProgrammingTiming.h"
 #include "support/SensorRig.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -299,27 +300,7 @@ private slots:
         rig.sensor->setBlockAnswerDelayMs(kProgrammingMs);
         QCOMPARE(rig.session.programImage(imageUpTo(0x19FF)).status, Exchange::Done);
 
-        // From the connect byte to the echo of the end frame.
-        const auto& wire = rig.backend->wire();
-        const auto connect = std::find_if(wire.begin(), wire.end(), [](const WireEvent& e) {
-            return e.kind == WireEvent::Write && e.bytes == Bytes{0xA3};
-        });
-        QVERIFY(connect != wire.end());
-        const auto end = std::find_if(connect, wire.end(), [](const WireEvent& e) {
-            return e.kind == WireEvent::Write && e.bytes == Bytes{0xEE, 0xEE};
-        });
-        QVERIFY(end != wire.end());
-        const auto endEcho = std::next(end);
-        QVERIFY(endEcho != wire.end() && endEcho->kind == WireEvent::Read && endEcho->bytes == (Bytes{0xEE, 0xEE}));
-
-        // 10 bit times at 2400 baud: n bytes take n * 25 / 6 ms; a read returns on the next whole ms.
-        const auto lineMs = [](int bytes) { return (bytes * 25 + 5) / 6; };
-        const int64_t connectMs = lineMs(2);                     // echo A3, answer D4
-        const int64_t blockMs = lineMs(67 + 1) + kProgrammingMs; // frame echo, programming, answer
-        const int64_t endMs = lineMs(2);                         // echo EE EE
-        QCOMPARE(endEcho->atMs - connect->atMs, connectMs + 104 * blockMs + endMs);
-        for (const VirtualClock::Wait& w : rig.clock.waits())
-            QVERIFY2(w.atMs <= connect->atMs || w.atMs >= endEcho->atMs, qPrintable(QString::number(w.atMs)));
+        checkProgrammingTakesLineTimeOnly(rig.backend->wire(), rig.clock, 104, kProgrammingMs);
     }
 
     void adapterIsTakenAgainAfterTheUpdate()

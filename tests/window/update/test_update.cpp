@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "support/ProgrammingTiming.h"
 #include "support/HexRecords.h"
 #include "window/app/Colours.h"
 #include "support/Bench.h"
@@ -442,27 +443,7 @@ private slots:
         clickUpdate(bench);
         QCOMPARE(bench.log(), (QStringList{"Programming successfully!", "Connect please again!"}));
 
-        // From the connect byte to the echo of the end frame.
-        const auto& wire = bench.backend->wire();
-        const auto connect = std::find_if(wire.begin(), wire.end(), [](const WireEvent& e) {
-            return e.kind == WireEvent::Write && e.bytes == Bytes{0xA3};
-        });
-        QVERIFY(connect != wire.end());
-        const auto end = std::find_if(connect, wire.end(), [](const WireEvent& e) {
-            return e.kind == WireEvent::Write && e.bytes == Bytes{0xEE, 0xEE};
-        });
-        QVERIFY(end != wire.end());
-        const auto endEcho = std::next(end);
-        QVERIFY(endEcho != wire.end() && endEcho->kind == WireEvent::Read && endEcho->bytes == (Bytes{0xEE, 0xEE}));
-
-        // 10 bit times at 2400 baud: n bytes take n * 25 / 6 ms; a read returns on the next whole ms.
-        const auto lineMs = [](int bytes) { return (bytes * 25 + 5) / 6; };
-        const int64_t connectMs = lineMs(2);                   // echo A3, answer D4
-        const int64_t blockMs = lineMs(67 + 1) + kProgrammingMs; // frame echo, programming, answer
-        const int64_t endMs = lineMs(2);                       // echo EE EE
-        QCOMPARE(endEcho->atMs - connect->atMs, connectMs + 104 * blockMs + endMs);
-        for (const VirtualClock::Wait& w : bench.clock.waits())
-            QVERIFY2(w.atMs <= connect->atMs || w.atMs >= endEcho->atMs, qPrintable(QString::number(w.atMs)));
+        checkProgrammingTakesLineTimeOnly(bench.backend->wire(), bench.clock, 104, kProgrammingMs);
     }
 };
 
