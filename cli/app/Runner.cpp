@@ -104,6 +104,8 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
         return report;
     Session session;
     session.selectAdapter(adapter.portId, adapter.occurrence);
+    // A station works on every adapter it lists, also past the twentieth.
+    session.setOpenCapacity(kListCapacity);
     session.setStopCheck([] { return interrupt::stopRequested(); });
     job.session = &session;
     ServiceRecorder recorder(session, record, QStringLiteral("cli"), [&report](const QString& error) {

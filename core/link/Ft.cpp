@@ -74,17 +74,17 @@ std::vector<ListedAdapter> FtListAdapters(int capacity)
     return listed;
 }
 
-FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence, std::string* serial)
+FtHandle FtOpenPort(const OpenTarget& target, int baud, std::string* serial)
 {
-    Accepted found[kOpenCapacity];
+    std::vector<Accepted> found(size_t(std::max(target.capacity, 0)));
     const std::lock_guard<std::mutex> lock(g_enumeration);
-    const int n = enumerate(kOpenCapacity, found);
+    const int n = enumerate(target.capacity, found.data());
     int seen = 0;
     for (int i = 0; i < n; ++i) {
-        if (found[i].portId != portId || seen++ != occurrence)
+        if (found[size_t(i)].portId != target.portId || seen++ != target.occurrence)
             continue;
         int status = kFtFailure;
-        std::unique_ptr<AdapterDevice> dev = adapters().open(found[i].index, status);
+        std::unique_ptr<AdapterDevice> dev = adapters().open(found[size_t(i)].index, status);
         if (status != kFtOk || !dev)
             return nullptr;
         // Line settings are set once; their results are not checked.
@@ -93,7 +93,7 @@ FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence, std::string* seri
         dev->setFlowControl(0, 0, 0);
         dev->setTimeouts(kReadTimeoutMs, 0);
         if (serial)
-            *serial = found[i].info.serial;
+            *serial = found[size_t(i)].info.serial;
         return dev.release();
     }
     return nullptr;
@@ -180,10 +180,10 @@ int FtPurge(FtHandle handle, int mask)
     return handle->purge(mask);
 }
 
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence, std::string* serial)
+PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, std::string* serial)
 {
     if (handle)
         return PortOpening::AlreadyOpen;
-    handle = FtOpenPort(portId, baud, occurrence, serial);
+    handle = FtOpenPort(target, baud, serial);
     return handle ? PortOpening::Opened : PortOpening::Failed;
 }

@@ -34,10 +34,18 @@ struct ListedAdapter {
 };
 // The adapters FtListPorts lists, in the same order, up to capacity.
 std::vector<ListedAdapter> FtListAdapters(int capacity = kListCapacity);
-// Opens the listed adapter with this port ID; occurrence picks among adapters that share one
-// (0: the first listed, 1: the second, ...). serial, when given, gets the opened adapter's serial
-// number (empty when it has none).
-FtHandle FtOpenPort(uint32_t portId, int baud, int occurrence = 0, std::string* serial = nullptr);
+// What an open looks for: the adapter with this port ID among the first `capacity` accepted ones
+// (the window opens among the first 20, as it always has; a station's command line among all it
+// lists); occurrence picks among adapters that share a port ID (0: the first listed, 1: the
+// second, ...).
+struct OpenTarget {
+    uint32_t portId = 1;
+    int occurrence = 0;
+    int capacity = kOpenCapacity;
+};
+// Opens the adapter; serial, when given, gets its serial number (empty when it has none).
+FtHandle FtOpenPort(const OpenTarget& target, int baud, std::string* serial = nullptr);
+inline FtHandle FtOpenPort(uint32_t portId, int baud) { return FtOpenPort(OpenTarget{portId}, baud); }
 int FtClosePort(FtHandle handle);
 // How long closing waits for this many queued bytes to leave at the baud rate.
 int64_t drainDeadlineMs(uint32_t queuedBytes, int baud);
@@ -52,5 +60,4 @@ int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
 // which the caller shows (the port box turns green or red).
 enum class PortOpening { AlreadyOpen, Opened, Failed };
-PortOpening EnsurePortOpen(FtHandle& handle, uint32_t portId, int baud, int occurrence = 0,
-                           std::string* serial = nullptr);
+PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, std::string* serial = nullptr);

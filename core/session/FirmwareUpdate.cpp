@@ -39,12 +39,12 @@ UpdateModeResult Session::enterUpdateMode()
 void Session::reopenAfterUpdate()
 {
     if (!handle_)
-        handle_ = FtOpenPort(portId_, kBaud, occurrence_, &serial_);
+        handle_ = FtOpenPort(target_, kBaud, &serial_);
 }
 
 ProgramResult Session::programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested)
 {
-    FtHandle programming = FtOpenPort(portId_, kBaud, occurrence_);
+    FtHandle programming = FtOpenPort(target_, kBaud);
     ProgramResult result = runBootloader(programming, image, stopRequested);
     FtClosePort(programming);
     return result;

@@ -30,7 +30,7 @@ bool holdBothLinesLow(FtHandle h)
 }
 } // namespace
 
-Session::Session(uint32_t portId) : portId_(portId) {}
+Session::Session(uint32_t portId) { target_.portId = portId; }
 
 Session::~Session() { close(); }
 
@@ -45,14 +45,14 @@ bool Session::stopRequested() const { return stopRequested_ && stopRequested_();
 void Session::selectAdapter(uint32_t portId, int occurrence)
 {
     close();
-    portId_ = portId;
-    occurrence_ = occurrence;
+    target_.portId = portId;
+    target_.occurrence = occurrence;
     serial_.clear();
 }
 
 bool Session::ensureOpen()
 {
-    const PortOpening opening = EnsurePortOpen(handle_, portId_, kBaud, occurrence_, &serial_);
+    const PortOpening opening = EnsurePortOpen(handle_, target_, kBaud, &serial_);
     if (opening != PortOpening::AlreadyOpen)
         events().adapterOpened(opening == PortOpening::Opened);
     return handle_ != nullptr;

@@ -39,10 +39,12 @@ public:
 
     // The adapter this session works on. Choosing another one closes the open adapter. Adapters
     // that share a port ID are told apart by their occurrence in the list (0: the first).
-    uint32_t portId() const { return portId_; }
+    uint32_t portId() const { return target_.portId; }
     void selectAdapter(uint32_t portId, int occurrence = 0);
     // Keeps the adapter open or closed as it is (a stored port ID taken over at start-up).
-    void setPortId(uint32_t portId) { portId_ = portId; }
+    void setPortId(uint32_t portId) { target_.portId = portId; }
+    // How many accepted adapters an open looks through (the window's 20 unless set).
+    void setOpenCapacity(int capacity) { target_.capacity = capacity; }
 
     bool isOpen() const { return handle_ != nullptr; }
     // The serial number of the adapter as it was last opened; empty before, or when it has none.
@@ -112,8 +114,7 @@ private:
     ProgramResult runBootloader(FtHandle handle, const FirmwareImage& image,
                                 const std::function<bool()>& stopRequested);
 
-    uint32_t portId_;
-    int occurrence_ = 0;
+    OpenTarget target_;
     FtHandle handle_ = nullptr;
     std::string serial_;
     SessionObserver* observer_ = nullptr;

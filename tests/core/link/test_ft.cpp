@@ -287,7 +287,7 @@ private slots:
         QFETCH(int, deviceIndex);
         bus->devices = {{kFtTypeFT232R, 8}, {kFtTypeFTX, 7}, {6, 7}, {kFtTypeFT232R, 7}, {kFtTypeFTX, 7}};
         FtHandle h = nullptr;
-        const PortOpening opening = EnsurePortOpen(h, 7, 2400, occurrence);
+        const PortOpening opening = EnsurePortOpen(h, OpenTarget{7, occurrence}, 2400);
         QCOMPARE(opening == PortOpening::Opened, deviceIndex >= 0);
         QCOMPARE(bus->opened, deviceIndex >= 0 ? std::vector<int>{deviceIndex} : std::vector<int>{});
         if (h)
@@ -323,19 +323,24 @@ private slots:
         FtClosePort(h);
         QVERIFY(!FtOpenPort(1020, 2400));  // the twenty-first
         QCOMPARE(bus->opened, std::vector<int>{19});
+        // A station that asks for it opens whatever the list shows.
+        h = FtOpenPort(OpenTarget{1024, 0, kListCapacity}, 2400);
+        QVERIFY(h);
+        FtClosePort(h);
+        QCOMPARE(bus->opened, (std::vector<int>{19, 24}));
     }
 
     void ensurePortOpen()
     {
         bus->devices = {{kFtTypeFT232R, 42}};
         FtHandle h = nullptr;
-        QVERIFY(EnsurePortOpen(h, 43, 2400) == PortOpening::Failed);
+        QVERIFY(EnsurePortOpen(h, OpenTarget{43}, 2400) == PortOpening::Failed);
         QVERIFY(!h);
-        QVERIFY(EnsurePortOpen(h, 42, 2400) == PortOpening::Opened);
+        QVERIFY(EnsurePortOpen(h, OpenTarget{42}, 2400) == PortOpening::Opened);
         QVERIFY(h);
         FtHandle first = h;
         // An open handle is neither reopened nor recoloured, whatever port ID is asked for.
-        QVERIFY(EnsurePortOpen(h, 43, 2400) == PortOpening::AlreadyOpen);
+        QVERIFY(EnsurePortOpen(h, OpenTarget{43}, 2400) == PortOpening::AlreadyOpen);
         QCOMPARE(h, first);
         QCOMPARE(bus->opened.size(), size_t(1));
         FtClosePort(h);
