@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
@@ -82,12 +82,10 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
 
 class CalibrationCommand : public Command {
 public:
-    CalibrationCommand(QString name, RecordedAs recorded, std::vector<Calibration> runs)
-        : name_(std::move(name)), recorded_(std::move(recorded)), runs_(std::move(runs))
+    CalibrationCommand(RecordedAs recorded, std::vector<Calibration> runs)
+        : recorded_(std::move(recorded)), runs_(std::move(runs))
     {
     }
-    QString name() const override { return name_; }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return recorded_; }
     void run(SensorJob& job) const override
     {
@@ -102,15 +100,12 @@ public:
     }
 
 private:
-    QString name_;
     RecordedAs recorded_;
     std::vector<Calibration> runs_;
 };
 
 class TemperatureCalibrationCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("calibrate temperature"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override
     {
         return RecordedAs{QStringLiteral("calibrate"), QStringLiteral("temperature")};
@@ -148,8 +143,6 @@ public:
 
 class StoreReferenceCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("store-reference"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("store-reference"), {}}; }
     void run(SensorJob& job) const override
     {
@@ -162,47 +155,45 @@ public:
     }
 };
 
+// The service record names it by the command words.
+std::unique_ptr<Command> calibrationCommand(const char* action, const char* detail, std::vector<Calibration> runs)
+{
+    return std::make_unique<CalibrationCommand>(RecordedAs{QLatin1String(action), QLatin1String(detail)}, std::move(runs));
+}
+
 } // namespace
 
-std::unique_ptr<Command> makeTeachCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeTeachOpenCommand(const QStringList&, QString&)
 {
-    const QString synopsis = QStringLiteral("teach open|covered");
-    if (!argumentCount(args, 1, synopsis, error))
-        return nullptr;
-    if (args[0] == QLatin1String("open"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach open"), RecordedAs{QStringLiteral("teach"), QStringLiteral("open")},
-                                                    std::vector<Calibration>{kTeachOpen});
-    if (args[0] == QLatin1String("covered"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach covered"),
-                                                    RecordedAs{QStringLiteral("teach"), QStringLiteral("covered")},
-                                                    std::vector<Calibration>{kTeachCovered});
-    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
-    return nullptr;
+    return calibrationCommand("teach", "open", {kTeachOpen});
 }
 
-std::unique_ptr<Command> makeCalibrateCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeTeachCoveredCommand(const QStringList&, QString&)
 {
-    const QString synopsis = QStringLiteral("calibrate min|max|both|temperature");
-    if (!argumentCount(args, 1, synopsis, error))
-        return nullptr;
-    const QString& what = args[0];
-    const QString name = QStringLiteral("calibrate ") + what;
-    const RecordedAs recorded{QStringLiteral("calibrate"), what};
-    if (what == QLatin1String("min"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin});
-    if (what == QLatin1String("max"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMax});
-    if (what == QLatin1String("both"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin, kReferenceMax});
-    if (what == QLatin1String("temperature"))
-        return std::make_unique<TemperatureCalibrationCommand>();
-    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
-    return nullptr;
+    return calibrationCommand("teach", "covered", {kTeachCovered});
 }
 
-std::unique_ptr<Command> makeStoreReferenceCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeCalibrateMinCommand(const QStringList&, QString&)
 {
-    if (!argumentCount(args, 0, QStringLiteral("store-reference"), error))
-        return nullptr;
+    return calibrationCommand("calibrate", "min", {kReferenceMin});
+}
+
+std::unique_ptr<Command> makeCalibrateMaxCommand(const QStringList&, QString&)
+{
+    return calibrationCommand("calibrate", "max", {kReferenceMax});
+}
+
+std::unique_ptr<Command> makeCalibrateBothCommand(const QStringList&, QString&)
+{
+    return calibrationCommand("calibrate", "both", {kReferenceMin, kReferenceMax});
+}
+
+std::unique_ptr<Command> makeCalibrateTemperatureCommand(const QStringList&, QString&)
+{
+    return std::make_unique<TemperatureCalibrationCommand>();
+}
+
+std::unique_ptr<Command> makeStoreReferenceCommand(const QStringList&, QString&)
+{
     return std::make_unique<StoreReferenceCommand>();
 }

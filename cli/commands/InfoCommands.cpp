@@ -2,8 +2,8 @@
 #include <QJsonObject>
 
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
@@ -18,7 +18,6 @@ namespace {
 
 class VersionCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("version"); }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -46,7 +45,6 @@ constexpr const char* kCounterKeys[kInfoCounterCount] = {
 
 class InfoCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("info"); }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -85,16 +83,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<Command> makeVersionCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("version"), error))
-        return nullptr;
-    return std::make_unique<VersionCommand>();
-}
+std::unique_ptr<Command> makeVersionCommand(const QStringList&, QString&) { return std::make_unique<VersionCommand>(); }
 
-std::unique_ptr<Command> makeInfoCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("info"), error))
-        return nullptr;
-    return std::make_unique<InfoCommand>();
-}
+std::unique_ptr<Command> makeInfoCommand(const QStringList&, QString&) { return std::make_unique<InfoCommand>(); }

@@ -1,6 +1,6 @@
 // list: the adapters as the window's search shows them, with their type and description.
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/output/Report.h"
 #include "core/text/Catalogue.h"
 #include "core/text/Format.h"
@@ -8,7 +8,6 @@
 namespace {
 class ListCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("list"); }
     bool needsSensor() const override { return false; }
     bool headings() const override { return false; }
     QString preamble(int adapters) const override { return format(_("%d Ports gefunden:"), adapters); }
@@ -26,9 +25,4 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Command> makeListCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("list"), error))
-        return nullptr;
-    return std::make_unique<ListCommand>();
-}
+std::unique_ptr<Command> makeListCommand(const QStringList&, QString&) { return std::make_unique<ListCommand>(); }

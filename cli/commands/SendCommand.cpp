@@ -1,8 +1,8 @@
 // send: a settings file into the sensor, verified by reading it back, for the model the sensor
 // names just before.
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/commands/SettingsFiles.h"
 #include "cli/output/Report.h"
@@ -18,8 +18,6 @@ namespace {
 class SendCommand : public Command {
 public:
     explicit SendCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("send"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("send"), {}}; }
     QString prepare() override
     {
@@ -71,9 +69,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeSendCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("send FILE"), error))
-        return nullptr;
-    return std::make_unique<SendCommand>(args[0]);
-}
+std::unique_ptr<Command> makeSendCommand(const QStringList& args, QString&) { return std::make_unique<SendCommand>(args[0]); }

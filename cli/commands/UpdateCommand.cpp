@@ -2,13 +2,12 @@
 // then the sensor into update mode and the image block by block to its bootloader.
 #include "cli/app/ExitStatus.h"
 #include "cli/app/Interrupt.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
-#include "cli/commands/SensorData.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
+#include "cli/commands/FileChecks.h"
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/record/ServiceRecorder.h"
-#include "cli/commands/FileChecks.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
 #include "core/text/Catalogue.h"
@@ -47,8 +46,6 @@ QString errorText(const char* reason) { return format(_("Fehler: %s"), _(reason)
 class UpdateCommand : public Command {
 public:
     explicit UpdateCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("update"); }
-    bool changesSensor() const override { return true; }
     bool showsProgress() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("update"), {}}; }
 
@@ -153,9 +150,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeUpdateCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("update FILE.hex"), error))
-        return nullptr;
-    return std::make_unique<UpdateCommand>(args[0]);
-}
+std::unique_ptr<Command> makeUpdateCommand(const QStringList& args, QString&) { return std::make_unique<UpdateCommand>(args[0]); }
