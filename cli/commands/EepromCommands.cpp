@@ -19,7 +19,7 @@ constexpr int kLastWritableAddress = 248;
 
 QString byteLine(int address, uint8_t value)
 {
-    return QString::asprintf("Adr:%d -> 0x%02X (%d)", address, unsigned(value), int(value));
+    return QString::asprintf("Address %d: 0x%02X (%d)", address, unsigned(value), int(value));
 }
 
 class EepromReadCommand : public Command {

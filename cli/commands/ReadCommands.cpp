@@ -13,7 +13,6 @@
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
 
 namespace {
 
@@ -54,11 +53,11 @@ public:
         const Adapter& a = job.report.adapter();
         const QString path = job.adapterCount > 1 ? settingsFileFor(path_, a.portId, a.occurrence) : path_;
         // What the window's Store writes after a read: the model's name, and the legend its first
-        // read-out gets.
+        // read-out gets, so that the window loads the file as one of its own.
         SettingsData data;
         data.hwid = modelName((*block)[kBlockHwId]);
         std::copy_n(block->begin(), kParamCount, data.params);
-        data.legend = _("Ausgelesene Werte Nr.") + QStringLiteral("1");
+        data.legend = QStringLiteral("Read out values No.1");
         QString error;
         job.report.set(QStringLiteral("file"), path);
         if (!saveSettingsFile(path, data, error)) {

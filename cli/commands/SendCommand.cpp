@@ -11,7 +11,6 @@
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ public:
         if (result.status == Exchange::Differs)
             report.set(QStringLiteral("read_back"), parametersJson(result.readBack.data()));
         if (result.status == Exchange::Done)
-            report.say(_("Die Einstellungen wurden übertragen!"));
+            report.say(QStringLiteral("Settings sent and verified."));
         report.take(sendOutcome(result));
     }
 
