@@ -8,7 +8,6 @@
 #include "cli/app/Runner.h"
 #include "cli/output/Console.h"
 #include "core/ProgramInfo.h"
-#include "core/text/Catalogue.h"
 
 int main(int argc, char** argv)
 {
@@ -18,8 +17,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QLatin1String(kProgramVersion));
 
     const Invocation invocation = parseInvocation(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
-    // Before any thread starts: the catalogue is only read afterwards.
-    setupTranslation();
     if (invocation.action == Invocation::Action::Run)
         installAdapterSources(invocation.demo, invocation.endpoints);
     interrupt::install();

@@ -3,48 +3,10 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "cli/app/Usage.h"
 #include "core/ProgramInfo.h"
 
 namespace {
-
-const QString kUsage = QStringLiteral(
-    "Usage: tarvo-cli [options] COMMAND [ARGS]\n"
-    "Services fork light-barrier sensors behind FTDI USB serial adapters from a shell or a script.\n"
-    "\n"
-    "Options (before or after the command):\n"
-    "  --demo                       list a simulated sensor as one more adapter\n"
-    "  --sensor-endpoint HOST:PORT  list one more endpoint adapter; may be repeated\n"
-    "                               (TARVO_SENSOR_ENDPOINT adds one as well)\n"
-    "  --port-id ID                 work on this adapter (the decimal port ID as listed);\n"
-    "                               may be repeated\n"
-    "  --all                        work on every listed adapter, all at once\n"
-    "  --json                       one JSON document on standard output\n"
-    "  --yes                        allow the commands that change the sensor\n"
-    "  --no-record                  leave this run out of the service record\n"
-    "  -h, --help                   show this text\n"
-    "  -v, --version                show the version\n"
-    "\n"
-    "Commands (* changes the sensor: needs --yes):\n"
-    "  list                         list the adapters\n"
-    "  read                         read settings, curve, temperature and identification\n"
-    "  save FILE                    read, then store the settings as a settings file\n"
-    "* send FILE                    send a settings file, with verification\n"
-    "  diff FILE                    read and compare with a settings file\n"
-    "  version                      firmware version and whether it fits this tool\n"
-    "  info                         device information: calibration date and counters\n"
-    "* teach open|covered           teach the switching value, fork open or covered\n"
-    "* calibrate min|max|both       calibrate the reference values\n"
-    "* calibrate temperature        calibrate the temperature reading\n"
-    "* store-reference              store the current curve as the sensor's reference curve\n"
-    "  eeprom read ADDR             read one EEPROM byte (ADDR 0..255)\n"
-    "  eeprom dump                  read the whole EEPROM\n"
-    "* eeprom write ADDR VALUE      write one EEPROM byte (ADDR 0..248, VALUE 0..255)\n"
-    "* update FILE.hex              replace the firmware from an Intel HEX file\n"
-    "Numbers are decimal, or hexadecimal after 0x.\n"
-    "\n"
-    "Exit status: 0 done; 1 a sensor or adapter failed (or diff found a difference);\n"
-    "2 usage error, or a changing command without --yes; 3 a file cannot be read,\n"
-    "written or is not valid. With several adapters the highest.\n");
 
 void describe(QCommandLineParser& parser)
 {
@@ -93,8 +55,6 @@ QStringList undisguised(QStringList values)
 
 } // namespace
 
-QString usageText() { return kUsage; }
-
 Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& env)
 {
     QCommandLineParser parser;
@@ -114,7 +74,7 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
         return usageError(o, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         o.action = Invocation::Action::Help;
-        o.message = kUsage;
+        o.message = usageText();
         return o;
     }
     if (parser.isSet(QStringLiteral("version"))) {

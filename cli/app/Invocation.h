@@ -31,6 +31,3 @@ struct Invocation {
 
 // args includes the program name first.
 Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& env);
-
-// The usage text of --help.
-QString usageText();

@@ -15,7 +15,6 @@
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     if (connected != Exchange::Done) {
         report.take(connectOutcome(connected));
     } else {
-        report.say(_("Mit Gerät verbunden !"));
+        report.say(QStringLiteral("Connected: the sensor is in configuration mode."));
         if (!command.changesSensor() || readBeforeChange(job))
             command.run(job);
         // A Ctrl-C during the last exchange lets it finish; the run still counts as stopped.
@@ -136,7 +135,7 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     const Outcome released = disconnectOutcome(session.disconnect());
     report.take(released);
     if (released.ok() && !job.powerCycleNeeded)
-        report.say(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
+        report.say(QStringLiteral("The sensor is back in operating mode."));
     report.set(QStringLiteral("power_cycle_needed"), job.powerCycleNeeded);
     session.close();
     recorder.write(report.outcome());

@@ -17,17 +17,3 @@ std::optional<int> parseNumberArgument(const QString& text, int max)
         return std::nullopt;
     return int(value);
 }
-
-bool argumentCount(const QStringList& args, int count, const QString& synopsis, QString& error)
-{
-    if (args.size() == count)
-        return true;
-    const QString command = synopsis.section(QLatin1Char(' '), 0, 0);
-    if (args.size() > count)
-        error = QStringLiteral("Unexpected argument \"%1\" after \"%2\". Usage: tarvo-cli %3")
-                    .arg(args[count], command, synopsis);
-    else
-        error = QStringLiteral("\"%1\" needs %2 argument%3. Usage: tarvo-cli %4")
-                    .arg(command).arg(count).arg(count == 1 ? QString() : QStringLiteral("s"), synopsis);
-    return false;
-}

@@ -4,33 +4,39 @@
 #include <vector>
 
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
-#include "core/device/CalibrationTexts.h"
+#include "core/device/CalibrationReply.h"
 #include "core/device/DeviceBlock.h"
 #include "core/params/SettingsFile.h"
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 
 namespace {
 
 // One run of the calibration exchange, with what it says.
 struct Calibration {
-    const char* word;      // as the command line names it
-    const CalibrationTexts& texts;
+    const char* word;         // as the command line and the JSON name it
+    uint8_t selector;         // data byte of the calibration frame
+    const char* progress;     // the line announcing it
+    const char* refused;      // the sensor's refusal, with %1 for its value
     ParamIndex first, second; // the settings it sets
 };
 
-const Calibration kTeachOpen = {"open", kTeachOpenTexts, kLevelMin, kLevelMax};
-const Calibration kTeachCovered = {"covered", kTeachCoveredTexts, kLevelMin, kLevelMax};
-const Calibration kReferenceMin = {"min", kReferenceMinTexts, kReference0, kReference1};
-const Calibration kReferenceMax = {"max", kReferenceMaxTexts, kReference0, kReference1};
+// The fork open teaches the upper switching value, the fork covered the lower one.
+const Calibration kTeachOpen = {"open", kSelectorLevelMax, "Teaching the upper switching value (fork open).",
+                                "Refused: difference too small (value %1)", kLevelMin, kLevelMax};
+const Calibration kTeachCovered = {"covered", kSelectorLevelMin, "Teaching the lower switching value (fork covered).",
+                                   "Refused: difference too small (value %1)", kLevelMin, kLevelMax};
+// A reference value is refused when it comes too close to the other one.
+const Calibration kReferenceMin = {"min", kSelectorReference0, "Calibrating the lower reference value.",
+                                   "Refused: too close to the upper reference value (value %1)", kReference0, kReference1};
+const Calibration kReferenceMax = {"max", kSelectorReference1, "Calibrating the upper reference value.",
+                                   "Refused: too close to the lower reference value (value %1)", kReference0, kReference1};
 
 // How the JSON names a calibration's end.
 QString calibrationOutcomeName(Exchange status)
@@ -53,23 +59,23 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
 {
     AdapterReport& report = job.report;
     Session& session = *job.session;
-    report.say(_(c.texts.progress));
-    const CalibrationResult result = session.calibrate(c.texts.selector);
+    report.say(QLatin1String(c.progress));
+    const CalibrationResult result = session.calibrate(c.selector);
     if (result.status != Exchange::NoAdapter)
         runs.append(QJsonObject{{QStringLiteral("command"), QLatin1String(c.word)},
-                                {QStringLiteral("selector"), int(c.texts.selector)},
+                                {QStringLiteral("selector"), int(c.selector)},
                                 {QStringLiteral("outcome"), calibrationOutcomeName(result.status)},
                                 {QStringLiteral("value"), int(result.value)}});
     if (result.status == Exchange::Done)
-        report.say(format(_("Abgleich OK -> %d"), int(result.value)));
+        report.say(QStringLiteral("Accepted: value %1").arg(int(result.value)));
     else if (result.status == Exchange::Refused)
-        report.say(format(_(c.texts.statusOne), int(result.value)));
+        report.say(QString::fromLatin1(c.refused).arg(int(result.value)));
     // A good calibration ends with the sensor's new values (unless a stop comes first).
     std::optional<ReadAllResult> refresh;
     if (result.status == Exchange::Done)
         refresh = session.readAll(false);
     session.settleAfterCalibration();
-    job.recorder->calibration(c.texts.selector, result, refresh);
+    job.recorder->calibration(c.selector, result, refresh);
     if (refresh && refresh->accepted()) {
         const DeviceDataBlock& block = refresh->block;
         report.set(QStringLiteral("parameters"), parametersJson(block.data()));
@@ -82,12 +88,10 @@ void calibrate(SensorJob& job, const Calibration& c, QJsonArray& runs)
 
 class CalibrationCommand : public Command {
 public:
-    CalibrationCommand(QString name, RecordedAs recorded, std::vector<Calibration> runs)
-        : name_(std::move(name)), recorded_(std::move(recorded)), runs_(std::move(runs))
+    CalibrationCommand(RecordedAs recorded, std::vector<Calibration> runs)
+        : recorded_(std::move(recorded)), runs_(std::move(runs))
     {
     }
-    QString name() const override { return name_; }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return recorded_; }
     void run(SensorJob& job) const override
     {
@@ -102,15 +106,12 @@ public:
     }
 
 private:
-    QString name_;
     RecordedAs recorded_;
     std::vector<Calibration> runs_;
 };
 
 class TemperatureCalibrationCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("calibrate temperature"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override
     {
         return RecordedAs{QStringLiteral("calibrate"), QStringLiteral("temperature")};
@@ -120,7 +121,7 @@ public:
         AdapterReport& report = job.report;
         if (!job.carryOn(QStringLiteral("the temperature calibration")))
             return;
-        report.say(_("-> Referenztemperaturabgleich wird ausgeführt !"));
+        report.say(QStringLiteral("Calibrating the temperature reading."));
         const TemperatureCalibrationResult r = job.session->calibrateTemperature(QDate::currentDate(), false);
         job.recorder->temperatureCalibration(r);
         if (r.offsetWritten) {
@@ -131,16 +132,15 @@ public:
             report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
         }
         if (r.status == Exchange::Done)
-            report.say(_("Abgleich OK"));
+            report.say(QStringLiteral("Temperature calibrated."));
         if (r.dateWritten) {
-            report.say(_("Datum geschrieben...") + QLatin1Char(' ') + dateLabelText(*r.dateWritten));
+            report.say(QStringLiteral("Calibration date stored: %1").arg(dateLabelText(*r.dateWritten)));
             report.set(QStringLiteral("calibration_date"), dateLabelText(*r.dateWritten));
         } else if (r.dateRead) {
-            const CalibrationDate& d = *r.dateRead;
-            report.say(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
-            report.set(QStringLiteral("calibration_date"), dateLabelText(d));
+            report.say(firstCalibrationLine(*r.dateRead));
+            report.set(QStringLiteral("calibration_date"), dateLabelText(*r.dateRead));
         } else if (r.dateUnreadable) {
-            report.say(QStringLiteral("The calibration date could not be read: it was neither shown nor written"));
+            report.say(QStringLiteral("The calibration date could not be read: it was neither shown nor written."));
         }
         report.take(temperatureCalibrationOutcome(r));
     }
@@ -148,61 +148,57 @@ public:
 
 class StoreReferenceCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("store-reference"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("store-reference"), {}}; }
     void run(SensorJob& job) const override
     {
         if (!job.carryOn(QStringLiteral("the reference curve was stored")))
             return;
-        job.report.say(_("-> Speichere aktuelles Signal als Referenz im EEprom !"));
+        job.report.say(QStringLiteral("Storing the current curve as the reference curve."));
         const Exchange stored = job.session->storeReferenceCurve();
         job.recorder->storeReference();
         job.report.take(storeReferenceOutcome(stored));
     }
 };
 
+// The service record names it by the command words.
+std::unique_ptr<Command> calibrationCommand(const char* action, const char* detail, std::vector<Calibration> runs)
+{
+    return std::make_unique<CalibrationCommand>(RecordedAs{QLatin1String(action), QLatin1String(detail)}, std::move(runs));
+}
+
 } // namespace
 
-std::unique_ptr<Command> makeTeachCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeTeachOpenCommand(const QStringList&, QString&)
 {
-    const QString synopsis = QStringLiteral("teach open|covered");
-    if (!argumentCount(args, 1, synopsis, error))
-        return nullptr;
-    if (args[0] == QLatin1String("open"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach open"), RecordedAs{QStringLiteral("teach"), QStringLiteral("open")},
-                                                    std::vector<Calibration>{kTeachOpen});
-    if (args[0] == QLatin1String("covered"))
-        return std::make_unique<CalibrationCommand>(QStringLiteral("teach covered"),
-                                                    RecordedAs{QStringLiteral("teach"), QStringLiteral("covered")},
-                                                    std::vector<Calibration>{kTeachCovered});
-    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
-    return nullptr;
+    return calibrationCommand("teach", "open", {kTeachOpen});
 }
 
-std::unique_ptr<Command> makeCalibrateCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeTeachCoveredCommand(const QStringList&, QString&)
 {
-    const QString synopsis = QStringLiteral("calibrate min|max|both|temperature");
-    if (!argumentCount(args, 1, synopsis, error))
-        return nullptr;
-    const QString& what = args[0];
-    const QString name = QStringLiteral("calibrate ") + what;
-    const RecordedAs recorded{QStringLiteral("calibrate"), what};
-    if (what == QLatin1String("min"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin});
-    if (what == QLatin1String("max"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMax});
-    if (what == QLatin1String("both"))
-        return std::make_unique<CalibrationCommand>(name, recorded, std::vector<Calibration>{kReferenceMin, kReferenceMax});
-    if (what == QLatin1String("temperature"))
-        return std::make_unique<TemperatureCalibrationCommand>();
-    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
-    return nullptr;
+    return calibrationCommand("teach", "covered", {kTeachCovered});
 }
 
-std::unique_ptr<Command> makeStoreReferenceCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeCalibrateMinCommand(const QStringList&, QString&)
 {
-    if (!argumentCount(args, 0, QStringLiteral("store-reference"), error))
-        return nullptr;
+    return calibrationCommand("calibrate", "min", {kReferenceMin});
+}
+
+std::unique_ptr<Command> makeCalibrateMaxCommand(const QStringList&, QString&)
+{
+    return calibrationCommand("calibrate", "max", {kReferenceMax});
+}
+
+std::unique_ptr<Command> makeCalibrateBothCommand(const QStringList&, QString&)
+{
+    return calibrationCommand("calibrate", "both", {kReferenceMin, kReferenceMax});
+}
+
+std::unique_ptr<Command> makeCalibrateTemperatureCommand(const QStringList&, QString&)
+{
+    return std::make_unique<TemperatureCalibrationCommand>();
+}
+
+std::unique_ptr<Command> makeStoreReferenceCommand(const QStringList&, QString&)
+{
     return std::make_unique<StoreReferenceCommand>();
 }

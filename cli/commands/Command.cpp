@@ -1,12 +1,56 @@
 #include "cli/commands/Command.h"
 
-#include <functional>
-#include <map>
-
 #include "cli/app/Interrupt.h"
-#include "cli/app/ExitStatus.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/output/Report.h"
+
+namespace {
+
+const CommandSpec* findCommand(const QString& name)
+{
+    for (const CommandSpec& c : commandTable())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+// The words that follow `word` in the table's word pairs: "teach" -> open, covered.
+QStringList secondWords(const QString& word)
+{
+    const QString prefix = word + QLatin1Char(' ');
+    QStringList words;
+    for (const CommandSpec& c : commandTable()) {
+        const QString name = QLatin1String(c.name);
+        if (name.startsWith(prefix))
+            words << name.mid(prefix.size());
+    }
+    return words;
+}
+
+// "min, max, both or temperature"
+QString oneOf(const QStringList& words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + words.last();
+}
+
+bool countArguments(const CommandSpec& spec, const QStringList& args, QString& error)
+{
+    const int count = spec.argumentCount();
+    if (args.size() == count)
+        return true;
+    const QString name = QLatin1String(spec.name);
+    const QString usage = QStringLiteral("Usage: tarvo-cli %1").arg(spec.synopsis());
+    if (args.size() > count)
+        error = QStringLiteral("Unexpected argument \"%1\" after \"%2\". %3").arg(args[count], name, usage);
+    else
+        error = QStringLiteral("\"%1\" needs %2 argument%3. %4")
+                    .arg(name).arg(count).arg(count == 1 ? QString() : QStringLiteral("s"), usage);
+    return false;
+}
+
+} // namespace
 
 bool SensorJob::carryOn(const QString& next) const
 {
@@ -16,27 +60,34 @@ bool SensorJob::carryOn(const QString& next) const
     return false;
 }
 
-std::unique_ptr<Command> makeCommand(const QString& command, const QStringList& args, QString& error)
+QString Command::name() const { return QLatin1String(spec_->name); }
+
+bool Command::changesSensor() const { return spec_->changesSensor; }
+
+std::unique_ptr<Command> makeCommand(const QString& word, const QStringList& args, QString& error)
 {
-    using Maker = std::function<std::unique_ptr<Command>(const QStringList&, QString&)>;
-    static const std::map<QString, Maker> kCommands = {
-        {QStringLiteral("list"), makeListCommand},
-        {QStringLiteral("read"), makeReadCommand},
-        {QStringLiteral("save"), makeSaveCommand},
-        {QStringLiteral("send"), makeSendCommand},
-        {QStringLiteral("diff"), makeDiffCommand},
-        {QStringLiteral("version"), makeVersionCommand},
-        {QStringLiteral("info"), makeInfoCommand},
-        {QStringLiteral("teach"), makeTeachCommand},
-        {QStringLiteral("calibrate"), makeCalibrateCommand},
-        {QStringLiteral("store-reference"), makeStoreReferenceCommand},
-        {QStringLiteral("eeprom"), makeEepromCommand},
-        {QStringLiteral("update"), makeUpdateCommand},
-    };
-    const auto it = kCommands.find(command);
-    if (it == kCommands.end()) {
-        error = QStringLiteral("Unknown command \"%1\"").arg(command);
+    // The command words are arguments of their own: "teach open", never "teach\ open".
+    const bool oneWord = !word.contains(QLatin1Char(' '));
+    const CommandSpec* spec = nullptr;
+    QStringList rest = args;
+    if (oneWord && !args.isEmpty() && (spec = findCommand(word + QLatin1Char(' ') + args[0])))
+        rest.removeFirst();
+    else if (oneWord)
+        spec = findCommand(word);
+    if (!spec) {
+        const QStringList second = oneWord ? secondWords(word) : QStringList();
+        if (second.isEmpty())
+            error = QStringLiteral("Unknown command \"%1\"").arg(word);
+        else if (args.isEmpty())
+            error = QStringLiteral("\"%1\" needs one more word: %2").arg(word, oneOf(second));
+        else
+            error = QStringLiteral("Unknown command \"%1 %2\": after \"%1\" comes %3").arg(word, args[0], oneOf(second));
         return nullptr;
     }
-    return it->second(args, error);
+    if (!countArguments(*spec, rest, error))
+        return nullptr;
+    std::unique_ptr<Command> command = spec->make(rest, error);
+    if (command)
+        command->spec_ = spec;
+    return command;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A command of tarvo-cli: its arguments are checked when it is made, its files loaded once in
-// prepare(), and run() does its work on one adapter whose sensor the runner has connected.
+// A command of tarvo-cli: made from its entry in the command table once its arguments are counted,
+// its files loaded once in prepare(), and run() does its work on one adapter whose sensor the
+// runner has connected.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,6 +11,7 @@ class AdapterReport;
 class ServiceRecorder;
 class Session;
 class UpdateProgress;
+struct CommandSpec;
 
 // What a command gets on one adapter.
 struct SensorJob {
@@ -37,8 +39,9 @@ class Command {
 public:
     virtual ~Command() = default;
     // As the command line names it: "read", "teach open", "eeprom write".
-    virtual QString name() const = 0;
-    virtual bool changesSensor() const { return false; }
+    QString name() const;
+    // Whether it changes the sensor: then it needs --yes, and the sensor is read before it runs.
+    bool changesSensor() const;
     virtual bool needsSensor() const { return true; }
     virtual bool showsProgress() const { return false; }
     // The line it leaves in the service record; none for the commands that only look.
@@ -51,7 +54,12 @@ public:
     // Text before the adapters' blocks, and whether each block starts with its adapter.
     virtual QString preamble(int /*adapters*/) const { return {}; }
     virtual bool headings() const { return true; }
+
+private:
+    friend std::unique_ptr<Command> makeCommand(const QString& word, const QStringList& args, QString& error);
+    // The entry it was made from; makeCommand sets it.
+    const CommandSpec* spec_ = nullptr;
 };
 
-// The command the command line names, or none and why in `error`.
-std::unique_ptr<Command> makeCommand(const QString& command, const QStringList& args, QString& error);
+// The command the command line names (its first word, then the rest), or none and why in `error`.
+std::unique_ptr<Command> makeCommand(const QString& word, const QStringList& args, QString& error);

@@ -3,7 +3,8 @@
 
 #include "cli/app/ExitStatus.h"
 #include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
@@ -18,13 +19,12 @@ constexpr int kLastWritableAddress = 248;
 
 QString byteLine(int address, uint8_t value)
 {
-    return QString::asprintf("Adr:%d -> 0x%02X (%d)", address, unsigned(value), int(value));
+    return QString::asprintf("Address %d: 0x%02X (%d)", address, unsigned(value), int(value));
 }
 
 class EepromReadCommand : public Command {
 public:
     explicit EepromReadCommand(int address) : address_(address) {}
-    QString name() const override { return QStringLiteral("eeprom read"); }
     void run(SensorJob& job) const override
     {
         if (!job.carryOn(QStringLiteral("the byte was read")))
@@ -46,7 +46,6 @@ private:
 
 class EepromDumpCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("eeprom dump"); }
     void run(SensorJob& job) const override
     {
         if (!job.carryOn(QStringLiteral("the EEPROM was read")))
@@ -73,8 +72,6 @@ public:
 class EepromWriteCommand : public Command {
 public:
     EepromWriteCommand(int address, int value) : address_(address), value_(value) {}
-    QString name() const override { return QStringLiteral("eeprom write"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("eeprom-write"), {}}; }
     void run(SensorJob& job) const override
     {
@@ -102,31 +99,27 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeEepromCommand(const QStringList& args, QString& error)
+std::unique_ptr<Command> makeEepromReadCommand(const QStringList& args, QString& error)
 {
-    const QString synopsis = QStringLiteral("eeprom read ADDR | eeprom dump | eeprom write ADDR VALUE");
-    const QString what = args.value(0);
-    if (what == QLatin1String("dump") && args.size() == 1)
-        return std::make_unique<EepromDumpCommand>();
-    if (what == QLatin1String("read") && args.size() == 2) {
-        if (const auto address = parseNumberArgument(args[1], 255))
-            return std::make_unique<EepromReadCommand>(*address);
-        error = QStringLiteral("Bad EEPROM address \"%1\": expected 0..255").arg(args[1]);
+    if (const auto address = parseNumberArgument(args[0], 255))
+        return std::make_unique<EepromReadCommand>(*address);
+    error = QStringLiteral("Bad EEPROM address \"%1\": expected 0..255").arg(args[0]);
+    return nullptr;
+}
+
+std::unique_ptr<Command> makeEepromDumpCommand(const QStringList&, QString&) { return std::make_unique<EepromDumpCommand>(); }
+
+std::unique_ptr<Command> makeEepromWriteCommand(const QStringList& args, QString& error)
+{
+    const auto address = parseNumberArgument(args[0], kLastWritableAddress);
+    if (!address) {
+        error = QStringLiteral("Bad EEPROM address \"%1\": a write goes to 0..%2").arg(args[0]).arg(kLastWritableAddress);
         return nullptr;
     }
-    if (what == QLatin1String("write") && args.size() == 3) {
-        const auto address = parseNumberArgument(args[1], kLastWritableAddress);
-        if (!address) {
-            error = QStringLiteral("Bad EEPROM address \"%1\": a write goes to 0..%2").arg(args[1]).arg(kLastWritableAddress);
-            return nullptr;
-        }
-        const auto value = parseNumberArgument(args[2], 255);
-        if (!value) {
-            error = QStringLiteral("Bad value \"%1\": expected 0..255").arg(args[2]);
-            return nullptr;
-        }
-        return std::make_unique<EepromWriteCommand>(*address, *value);
+    const auto value = parseNumberArgument(args[1], 255);
+    if (!value) {
+        error = QStringLiteral("Bad value \"%1\": expected 0..255").arg(args[1]);
+        return nullptr;
     }
-    error = QStringLiteral("Usage: tarvo-cli %1").arg(synopsis);
-    return nullptr;
+    return std::make_unique<EepromWriteCommand>(*address, *value);
 }

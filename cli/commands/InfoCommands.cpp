@@ -2,23 +2,19 @@
 #include <QJsonObject>
 
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/output/Report.h"
 #include "core/device/CalibrationDate.h"
-#include "core/device/CalibrationTexts.h"
 #include "core/device/Versions.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 
 namespace {
 
 class VersionCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("version"); }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -30,23 +26,30 @@ public:
             return;
         report.set(QStringLiteral("identification"), identificationJson(v.firmware, v.hardwareId, v.managerVersion));
         report.set(QStringLiteral("compatible"), managerCompatible(v.managerVersion));
-        report.say(format(_("Gerät V%d.%d"), v.firmware / 10, v.firmware % 10));
         report.say(identificationLine(v.firmware, v.hardwareId, v.managerVersion));
         if (managerCompatible(v.managerVersion))
             report.say(compatibilityLine(v.managerVersion));
         else
-            report.fail(kExitFailed, compatibilityLine(v.managerVersion));
+            report.fail(kExitFailed, incompatibility(v.managerVersion));
     }
 };
 
-// The JSON names of the sensor's counters, in the order of its EEPROM cells.
-constexpr const char* kCounterKeys[kInfoCounterCount] = {
-    "temperature_calibrations", "updates", "teach_ok", "teach_failed", "teach_max", "teach_min",
+// The sensor's counters in the order of their EEPROM cells: the JSON's name and the line's.
+struct Counter {
+    const char* key;
+    const char* label;
+};
+constexpr Counter kCounters[kInfoCounterCount] = {
+    {"temperature_calibrations", "Temperature calibrations"},
+    {"updates", "Firmware updates"},
+    {"teach_ok", "Teaches accepted"},
+    {"teach_failed", "Teaches refused"},
+    {"teach_max", "Teaches of the upper switching value"},
+    {"teach_min", "Teaches of the lower switching value"},
 };
 
 class InfoCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("info"); }
     void run(SensorJob& job) const override
     {
         AdapterReport& report = job.report;
@@ -60,19 +63,19 @@ public:
         }
         const CalibrationDate& d = info.date;
         if (dateMissing(d)) {
-            report.say(_("Nicht Temperaturkalibriert!"));
+            report.say(QStringLiteral("Never temperature-calibrated."));
             report.set(QStringLiteral("calibration_date"), QJsonValue::Null);
         } else {
-            report.say(format(_("Erstmalig Temperaturkalibriert am %d.%02d.%02d"), int(d.day), int(d.month), int(d.year)));
+            report.say(firstCalibrationLine(d));
             report.set(QStringLiteral("calibration_date"), dateLabelText(d));
         }
         QJsonObject counters;
         int missing = 0;
         for (int i = 0; i < kInfoCounterCount; ++i) {
             const std::optional<uint8_t>& value = info.counters[size_t(i)];
-            counters.insert(QLatin1String(kCounterKeys[i]), value ? QJsonValue(int(*value)) : QJsonValue::Null);
+            counters.insert(QLatin1String(kCounters[i].key), value ? QJsonValue(int(*value)) : QJsonValue::Null);
             if (value)
-                report.say(format(_(kInfoCounterLines[i]), int(*value)));
+                report.say(QStringLiteral("%1: %2").arg(QLatin1String(kCounters[i].label)).arg(int(*value)));
             else
                 ++missing;
         }
@@ -85,16 +88,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<Command> makeVersionCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("version"), error))
-        return nullptr;
-    return std::make_unique<VersionCommand>();
-}
+std::unique_ptr<Command> makeVersionCommand(const QStringList&, QString&) { return std::make_unique<VersionCommand>(); }
 
-std::unique_ptr<Command> makeInfoCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("info"), error))
-        return nullptr;
-    return std::make_unique<InfoCommand>();
-}
+std::unique_ptr<Command> makeInfoCommand(const QStringList&, QString&) { return std::make_unique<InfoCommand>(); }

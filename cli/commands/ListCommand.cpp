@@ -1,22 +1,23 @@
-// list: the adapters as the window's search shows them, with their type and description.
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+// list: the adapters in the order the commands see them, with port ID, type and description.
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/output/Report.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 
 namespace {
 class ListCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("list"); }
     bool needsSensor() const override { return false; }
     bool headings() const override { return false; }
-    QString preamble(int adapters) const override { return format(_("%d Ports gefunden:"), adapters); }
+    QString preamble(int adapters) const override
+    {
+        if (adapters == 0)
+            return QStringLiteral("No adapter found.");
+        return QStringLiteral("%1 adapter%2 found:").arg(adapters).arg(adapters == 1 ? QString() : QStringLiteral("s"));
+    }
     void run(SensorJob& job) const override
     {
         const Adapter& a = job.report.adapter();
-        QString line = format(QStringLiteral("%d. port-ID: %lu"), job.adapterIndex + 1, static_cast<unsigned long>(a.portId));
-        line += QStringLiteral("  ") + adapterTypeName(a.type);
+        QString line = QStringLiteral("%1. port ID %2  %3").arg(job.adapterIndex + 1).arg(a.portId).arg(adapterTypeName(a.type));
         if (!a.description.isEmpty())
             line += QStringLiteral("  ") + a.description;
         job.report.say(line);
@@ -26,9 +27,4 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Command> makeListCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("list"), error))
-        return nullptr;
-    return std::make_unique<ListCommand>();
-}
+std::unique_ptr<Command> makeListCommand(const QStringList&, QString&) { return std::make_unique<ListCommand>(); }

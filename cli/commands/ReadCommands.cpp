@@ -3,8 +3,8 @@
 #include <QJsonArray>
 
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/commands/SettingsFiles.h"
 #include "cli/output/Report.h"
@@ -13,7 +13,6 @@
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ std::optional<DeviceDataBlock> readSensor(SensorJob& job)
 
 class ReadCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("read"); }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), {}}; }
     void run(SensorJob& job) const override { readSensor(job); }
 };
@@ -41,7 +39,6 @@ public:
 class SaveCommand : public Command {
 public:
     explicit SaveCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("save"); }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), QStringLiteral("save")}; }
     QString prepare() override
     {
@@ -56,11 +53,11 @@ public:
         const Adapter& a = job.report.adapter();
         const QString path = job.adapterCount > 1 ? settingsFileFor(path_, a.portId, a.occurrence) : path_;
         // What the window's Store writes after a read: the model's name, and the legend its first
-        // read-out gets.
+        // read-out gets, so that the window loads the file as one of its own.
         SettingsData data;
         data.hwid = modelName((*block)[kBlockHwId]);
         std::copy_n(block->begin(), kParamCount, data.params);
-        data.legend = _("Ausgelesene Werte Nr.") + QStringLiteral("1");
+        data.legend = QStringLiteral("Read out values No.1");
         QString error;
         job.report.set(QStringLiteral("file"), path);
         if (!saveSettingsFile(path, data, error)) {
@@ -77,7 +74,6 @@ private:
 class DiffCommand : public Command {
 public:
     explicit DiffCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("diff"); }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("read"), QStringLiteral("diff")}; }
     QString prepare() override
     {
@@ -121,23 +117,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeReadCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 0, QStringLiteral("read"), error))
-        return nullptr;
-    return std::make_unique<ReadCommand>();
-}
+std::unique_ptr<Command> makeReadCommand(const QStringList&, QString&) { return std::make_unique<ReadCommand>(); }
 
-std::unique_ptr<Command> makeSaveCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("save FILE"), error))
-        return nullptr;
-    return std::make_unique<SaveCommand>(args[0]);
-}
+std::unique_ptr<Command> makeSaveCommand(const QStringList& args, QString&) { return std::make_unique<SaveCommand>(args[0]); }
 
-std::unique_ptr<Command> makeDiffCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("diff FILE"), error))
-        return nullptr;
-    return std::make_unique<DiffCommand>(args[0]);
-}
+std::unique_ptr<Command> makeDiffCommand(const QStringList& args, QString&) { return std::make_unique<DiffCommand>(args[0]); }

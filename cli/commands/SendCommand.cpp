@@ -1,8 +1,8 @@
 // send: a settings file into the sensor, verified by reading it back, for the model the sensor
 // names just before.
 #include "cli/app/ExitStatus.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
 #include "cli/commands/SensorData.h"
 #include "cli/commands/SettingsFiles.h"
 #include "cli/output/Report.h"
@@ -11,15 +11,12 @@
 #include "core/record/ServiceRecorder.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
 
 namespace {
 
 class SendCommand : public Command {
 public:
     explicit SendCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("send"); }
-    bool changesSensor() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("send"), {}}; }
     QString prepare() override
     {
@@ -60,7 +57,7 @@ public:
         if (result.status == Exchange::Differs)
             report.set(QStringLiteral("read_back"), parametersJson(result.readBack.data()));
         if (result.status == Exchange::Done)
-            report.say(_("Die Einstellungen wurden übertragen!"));
+            report.say(QStringLiteral("Settings sent and verified."));
         report.take(sendOutcome(result));
     }
 
@@ -71,9 +68,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeSendCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("send FILE"), error))
-        return nullptr;
-    return std::make_unique<SendCommand>(args[0]);
-}
+std::unique_ptr<Command> makeSendCommand(const QStringList& args, QString&) { return std::make_unique<SendCommand>(args[0]); }

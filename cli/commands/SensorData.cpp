@@ -4,11 +4,10 @@
 
 #include "cli/app/ExitStatus.h"
 #include "cli/output/Report.h"
+#include "core/device/CalibrationDate.h"
 #include "core/device/DeviceBlock.h"
 #include "core/device/Versions.h"
 #include "core/params/SettingsFile.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 
 QJsonObject parametersJson(const uint8_t* params12)
 {
@@ -30,17 +29,32 @@ QJsonObject identificationJson(uint8_t firmware, uint8_t hardwareId, uint8_t req
     };
 }
 
+namespace {
+QString toolVersionText() { return QStringLiteral("V%1.%2").arg(kToolVersionMajor).arg(kToolVersionMinor); }
+} // namespace
+
 QString identificationLine(uint8_t firmware, uint8_t hardwareId, uint8_t required)
 {
-    return QStringLiteral("Model %1, firmware %2, needs manager %3")
+    return QStringLiteral("Model %1, firmware %2, needs tool %3")
         .arg(modelName(hardwareId), versionText(firmware), managerVersionText(required));
+}
+
+QString incompatibility(uint8_t required)
+{
+    return QStringLiteral("the firmware needs tool %1; this is %2").arg(managerVersionText(required), toolVersionText());
 }
 
 QString compatibilityLine(uint8_t required)
 {
     if (managerCompatible(required))
-        return format(_("Manager-Software V%d.%d ist kompatibel"), kToolVersionMajor, kToolVersionMinor);
-    return format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"), required / 10, required % 10);
+        return QStringLiteral("The firmware fits this tool (%1).").arg(toolVersionText());
+    const QString why = incompatibility(required);
+    return why.at(0).toUpper() + why.mid(1) + QLatin1Char('.');
+}
+
+QString firstCalibrationLine(const CalibrationDate& date)
+{
+    return QStringLiteral("First temperature calibration: %1").arg(dateLabelText(date));
 }
 
 void describeBlock(const DeviceDataBlock& block, AdapterReport& report)
@@ -59,13 +73,13 @@ void describeBlock(const DeviceDataBlock& block, AdapterReport& report)
     report.set(QStringLiteral("identification"), identificationJson(b.firmwareVersion, b.hardwareId, b.managerVersion));
     report.set(QStringLiteral("compatible"), managerCompatible(b.managerVersion));
 
-    report.say(_("Gerät wurde ausgelesen!"));
+    report.say(QStringLiteral("The sensor was read."));
     report.say(identificationLine(b.firmwareVersion, b.hardwareId, b.managerVersion));
     report.say(compatibilityLine(b.managerVersion));
     report.say(QStringLiteral("Temperature %1 (raw/offset %2)")
                    .arg(temperatureText(celsius), rawTemperatureText(b.rawTemperature, b.temperatureOffset)));
     if (b.Reference1 <= b.Reference0)
-        report.say(_("Gerät muss kalibriert werden !"));
+        report.say(QStringLiteral("The sensor needs calibrating: run calibrate both."));
     for (int j = 0; j < kParamCount; ++j)
         report.say(QStringLiteral("%1 %2").arg(QLatin1String(kSettingsParamKeys[j]), -13).arg(b.params[size_t(j)]));
     QStringList values;

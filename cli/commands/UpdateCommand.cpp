@@ -2,17 +2,14 @@
 // then the sensor into update mode and the image block by block to its bootloader.
 #include "cli/app/ExitStatus.h"
 #include "cli/app/Interrupt.h"
-#include "cli/commands/Arguments.h"
-#include "cli/commands/Commands.h"
-#include "cli/commands/SensorData.h"
+#include "cli/commands/Command.h"
+#include "cli/commands/CommandTable.h"
+#include "cli/commands/FileChecks.h"
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/record/ServiceRecorder.h"
-#include "cli/commands/FileChecks.h"
 #include "core/session/Outcomes.h"
 #include "core/session/Session.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 #include "core/update/BlockFrame.h"
 #include "core/update/HexLoad.h"
 
@@ -42,13 +39,9 @@ private:
     int adapter_;
 };
 
-QString errorText(const char* reason) { return format(_("Fehler: %s"), _(reason).toUtf8().constData()); }
-
 class UpdateCommand : public Command {
 public:
     explicit UpdateCommand(QString path) : path_(std::move(path)) {}
-    QString name() const override { return QStringLiteral("update"); }
-    bool changesSensor() const override { return true; }
     bool showsProgress() const override { return true; }
     std::optional<RecordedAs> recordedAs() const override { return RecordedAs{QStringLiteral("update"), {}}; }
 
@@ -75,7 +68,7 @@ public:
         report.set(QStringLiteral("file"), path_);
         if (!job.carryOn(QStringLiteral("the update mode")))
             return;
-        report.say(_("-> schalte Gerät in den Updatemodus !"));
+        report.say(QStringLiteral("Switching the sensor into update mode."));
         UpdateAttempt attempt{session.enterUpdateMode(), path_, std::nullopt};
         // From the moment the request went out the sensor may sit in update mode, whatever came back.
         job.powerCycleNeeded = attempt.mode.requestSent;
@@ -86,11 +79,11 @@ public:
                 report.say(kMayBeInUpdateMode);
             return;
         }
-        report.say(_("Updatemodus eingeschaltet!"));
+        report.say(QStringLiteral("The sensor is in update mode."));
         // The bootloader has not touched the firmware yet: stopping here only needs the power cycle.
         if (!job.carryOn(QStringLiteral("the programming"))) {
             job.recorder->update(attempt);
-            report.say(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+            report.say(kStillInUpdateMode);
             session.reopenAfterUpdate();
             return;
         }
@@ -115,6 +108,7 @@ public:
 private:
     static constexpr const char* kMayBeInUpdateMode =
         "The sensor may be in update mode: switch it off and on before it is used again.";
+    static constexpr const char* kStillInUpdateMode = "The sensor is still in update mode: switch it off and on to leave it.";
 
     static void present(const ProgramResult& result, AdapterReport& report)
     {
@@ -124,27 +118,26 @@ private:
         switch (result.status) {
         case Exchange::Done:
             if (!result.repeatedBlocks) {
-                for (const QString& line : _("Programmierung erfolgreich!\nBitte neu verbinden!").split(QLatin1Char('\n')))
-                    report.say(line);
+                report.say(QStringLiteral("Firmware programmed."));
                 report.say(QStringLiteral("Switch the sensor off and on: it then starts the new firmware."));
                 return;
             }
             // Like the window: a block the sensor refused makes the run a failure, repeated or not.
-            report.say(_("Programmierung fehlgeschlagen!"));
+            report.say(QStringLiteral("Programming failed: the sensor refused blocks."));
             break;
         case Exchange::Refused:
-            report.say(errorText("Block fehlerhaft!"));
+            report.say(QStringLiteral("Programming failed: a block was refused."));
             break;
         case Exchange::Stopped:
-            report.say(QStringLiteral("Update stopped after %1 of %2 blocks: the sensor has no complete firmware")
+            report.say(QStringLiteral("Update stopped after %1 of %2 blocks: the sensor has no complete firmware.")
                            .arg(result.lastBlock).arg(result.blocks));
             break;
         default:
-            report.say(errorText(result.lastBlock < 0 ? "Ungültige oder keine Antwort beim Verbindungsaufbau"
-                                                      : "Unbekannte Blockantwort"));
+            report.say(result.lastBlock < 0 ? QStringLiteral("Programming failed: no or a wrong answer from the bootloader.")
+                                            : QStringLiteral("Programming failed: unknown answer to a block."));
             break;
         }
-        report.say(_("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+        report.say(kStillInUpdateMode);
     }
 
     QString path_;
@@ -153,9 +146,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> makeUpdateCommand(const QStringList& args, QString& error)
-{
-    if (!argumentCount(args, 1, QStringLiteral("update FILE.hex"), error))
-        return nullptr;
-    return std::make_unique<UpdateCommand>(args[0]);
-}
+std::unique_ptr<Command> makeUpdateCommand(const QStringList& args, QString&) { return std::make_unique<UpdateCommand>(args[0]); }

@@ -1,12 +1,12 @@
 #include "cli/output/UpdateProgress.h"
 
 #include "cli/output/Console.h"
-#include "core/text/Catalogue.h"
-#include "core/text/Format.h"
 
 namespace {
 constexpr int kBarWidth = 30;
-}
+
+QString blockLine(int block, int blocks) { return QStringLiteral("Block %1 of %2").arg(block).arg(blocks); }
+} // namespace
 
 UpdateProgress::UpdateProgress(Console& console, bool toStandardError, QStringList labels)
     : console_(console),
@@ -64,15 +64,15 @@ void UpdateProgress::blockTaken(int adapter, int done)
     if (bar_)
         drawBar();
     else
-        write(prefix(adapter) + format(_("Block %d von %d"), done, e.blocks) + QLatin1Char('\n'));
+        write(prefix(adapter) + blockLine(done, e.blocks) + QLatin1Char('\n'));
 }
 
 void UpdateProgress::blockRefused(int adapter, int block)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!bar_)
-        write(prefix(adapter) + format(_("Block %d von %d"), block + 1, entries_[size_t(adapter)].blocks)
-              + QStringLiteral(": ") + _("Block fehlerhaft!") + QLatin1Char('\n'));
+        write(prefix(adapter) + blockLine(block + 1, entries_[size_t(adapter)].blocks)
+              + QStringLiteral(": refused, sent again\n"));
 }
 
 void UpdateProgress::finished(int adapter)

@@ -14,7 +14,6 @@
 #include "core/device/Versions.h"
 #include "core/clock/Clock.h"
 #include "core/params/IniFile.h"
-#include "core/text/Catalogue.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 #include "support/HexRecords.h"
@@ -79,11 +78,8 @@ class TestCliCommands : public QObject {
     QString path(const QString& name) const { return dir.filePath(name); }
 
 private slots:
-    void initTestCase()
-    {
-        setupTranslation();
-        QVERIFY(dir.isValid());
-    }
+    // No catalogue is set up: the command line's texts are its own.
+    void initTestCase() { QVERIFY(dir.isValid()); }
     void init()
     {
         clk = VirtualClock();
@@ -244,11 +240,11 @@ private slots:
         const CliResult good = runCli({"read"});
         QCOMPARE(good.status, 0);
         QVERIFY(good.out.startsWith(QString("Adapter %1 (FT232R, Simulated sensor)\n").arg(kPort)));
-        QVERIFY(good.out.contains("  Connected with equipment!\n"));
-        QVERIFY(good.out.contains("  Device data are read correctly!\n"));
-        QVERIFY(good.out.contains("  Manager software V1.70 is compatible\n"));
+        QVERIFY(good.out.contains("  Connected: the sensor is in configuration mode.\n"));
+        QVERIFY(good.out.contains("  The sensor was read.\n"));
+        QVERIFY(good.out.contains("  The firmware fits this tool (V1.70).\n"));
         QVERIFY(good.out.contains("  Offset        10\n"));
-        QVERIFY(good.out.endsWith("  Connection separately, equipment in the operating mode!\n"));
+        QVERIFY(good.out.endsWith("  The sensor is back in operating mode.\n"));
         QCOMPARE(good.err, QString());
 
         sensor->setFault(sim::Fault::BadBlockChecksum);
@@ -452,7 +448,7 @@ private slots:
         sensor->setIdentification(23, 2, 18);
         const CliResult r = runCli({"send", settings, "--yes"});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains("Wrong manager software version, needs V1.8x"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("The firmware needs tool V1.8x; this is V1.70."), qPrintable(r.out));
         int writes = 0;
         for (const Bytes& f : sensor->frames())
             writes += f.size() == 3 && f[1] < 12 ? 1 : 0;
@@ -629,7 +625,7 @@ private slots:
         const CliResult r = runCli({"update", write("three.hex", hexImage(3 * 64)), "--yes"}, &console);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
-        QVERIFY(r.out.contains("  The device still is in the update mode! Leave by switching off the device!\n"));
+        QVERIFY(r.out.contains("  The sensor is still in update mode: switch it off and on to leave it.\n"));
         QVERIFY(!r.out.contains("operating mode"));
     }
 
@@ -719,9 +715,9 @@ private slots:
         QCOMPARE(c.value("updates").toInt(), int(sensor->eeprom(0xFF)));
         QCOMPARE(c.value("teach_min").toInt(), int(sensor->eeprom(0xFA)));
         const CliResult text = runCli({"info"});
-        QVERIFY(text.out.contains("  First temperature-calibrated in 6.12.26\n"));
-        QVERIFY(text.out.contains(QString("  Temperature alignment: %1\n").arg(sensor->eeprom(0xFE))));
-        QVERIFY(text.out.contains(QString("  AutoTeach Min: %1\n").arg(sensor->eeprom(0xFA))));
+        QVERIFY(text.out.contains("  First temperature calibration: 6.12.26\n"));
+        QVERIFY(text.out.contains(QString("  Temperature calibrations: %1\n").arg(sensor->eeprom(0xFE))));
+        QVERIFY(text.out.contains(QString("  Teaches of the lower switching value: %1\n").arg(sensor->eeprom(0xFA))));
     }
 
     void adapterChoice_data()
@@ -769,15 +765,15 @@ private slots:
         setAdapterBackends({backend, second});
         const CliResult r = runCli({"list"});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, QString("2 Ports found:\n1. port-ID: %1  FT232R  Simulated sensor\n"
-                                "2. port-ID: 77  FT-X  Simulated sensor\n").arg(kPort));
+        QCOMPARE(r.out, QString("2 adapters found:\n1. port ID %1  FT232R  Simulated sensor\n"
+                                "2. port ID 77  FT-X  Simulated sensor\n").arg(kPort));
         const QJsonArray adapters = runCli({"list", "--json"}).json().value("adapters").toArray();
         QCOMPARE(adapters.size(), 2);
         QCOMPARE(adapters[1].toObject().value("port_id").toInt(), 77);
         QCOMPARE(adapters[1].toObject().value("type").toString(), QString("FT-X"));
         QVERIFY(backend->wire().empty()); // listing opens nothing
         setAdapterBackends({});
-        QCOMPARE(runCli({"list"}).out, QString("0 Ports found:\n"));
+        QCOMPARE(runCli({"list"}).out, QString("No adapter found.\n"));
         QCOMPARE(runCli({"read"}).status, 2);
     }
 

@@ -8,7 +8,6 @@
 #include "core/device/Versions.h"
 #include "core/clock/Clock.h"
 #include "core/params/IniFile.h"
-#include "core/text/Catalogue.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 
@@ -47,11 +46,8 @@ class TestCliConcurrent : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        setupTranslation();
-        QVERIFY(dir.isValid());
-    }
+    // No catalogue is set up: the command line's texts are its own.
+    void initTestCase() { QVERIFY(dir.isValid()); }
     void cleanup() { setAdapterBackends({}); }
 
     void everyAdapterAtOnceReportedInListOrder()
