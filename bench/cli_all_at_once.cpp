@@ -14,7 +14,6 @@
 #include "cli/app/Runner.h"
 #include "cli/output/Console.h"
 #include "core/link/AdapterBackend.h"
-#include "core/text/Catalogue.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 
@@ -90,7 +89,6 @@ BENCHMARK(BM_ReadAtOnce)->Arg(1)->Arg(8)->Iterations(5)->UseRealTime()->MeasureP
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    setupTranslation();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,7 @@
 #pragma once
 // The window's calibration commands that share the 0xFC exchange: what each asks and reports, and
 // whether the window reads the sensor quietly afterwards.
-#include "core/device/CalibrationTexts.h"
+#include "window/device/CalibrationTexts.h"
 
 struct CalibrationKind {
     const CalibrationTexts& texts;

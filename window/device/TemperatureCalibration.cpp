@@ -9,7 +9,7 @@
 #include "window/app/Services.h"
 #include "core/text/Catalogue.h"
 #include "core/device/CalibrationDate.h"
-#include "core/device/CalibrationTexts.h"
+#include "window/device/CalibrationTexts.h"
 #include "core/session/Outcomes.h"
 #include "window/app/ControlLock.h"
 #include "ui_Formmain.h"

@@ -1,4 +1,4 @@
-#include "core/device/CalibrationTexts.h"
+#include "window/device/CalibrationTexts.h"
 
 #include "core/device/CalibrationReply.h"
 

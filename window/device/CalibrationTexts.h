@@ -1,6 +1,6 @@
 #pragma once
-// What the sensor's calibration commands and its device counters say to a technician, whichever
-// front end runs them: German message ids, looked up in the catalogue when they are shown.
+// What the window's calibration commands and the device counters say to a technician: German
+// message ids, looked up in the catalogue when they are shown.
 #include <cstdint>
 
 #include "core/device/CalibrationDate.h"
