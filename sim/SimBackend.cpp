@@ -305,6 +305,7 @@ int SimBackend::deviceInfo(int index, AdapterInfo& info)
     std::snprintf(serial, sizeof serial, "SIM%08X", s.portId);
     info.serial = serial;
     info.description = s.sensor ? "Simulated sensor" : "Simulated adapter";
+    info.simulated = true;
     return kFtOk;
 }
 

@@ -250,6 +250,7 @@ int FtdiBackend::deviceInfo(int index, AdapterInfo& info)
     info.type = e.type;
     info.serial = e.serial;
     info.description = e.description;
+    info.location = e.path;
     return kFtOk;
 }
 

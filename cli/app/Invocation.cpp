@@ -15,6 +15,8 @@ void describe(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("demo"), QString()});
     parser.addOption({QStringLiteral("sensor-endpoint"), QString(), QStringLiteral("HOST:PORT")});
     parser.addOption({QStringLiteral("port-id"), QString(), QStringLiteral("ID")});
+    parser.addOption({QStringLiteral("serial"), QString(), QStringLiteral("SERIAL")});
+    parser.addOption({QStringLiteral("progress"), QString(), QStringLiteral("FORMAT")});
     parser.addOption({QStringLiteral("all"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("yes"), QString()});
@@ -103,8 +105,19 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
             return usageError(o, QStringLiteral("Bad port ID \"%1\": expected the decimal number the list shows").arg(text));
         o.portIds.push_back(static_cast<uint32_t>(id));
     }
-    if (o.all && !o.portIds.empty())
-        return usageError(o, QStringLiteral("--all and --port-id do not go together"));
+    for (const QString& serial : undisguised(parser.values(QStringLiteral("serial")))) {
+        if (serial.isEmpty())
+            return usageError(o, QStringLiteral("Bad serial \"\": expected the serial number the list shows"));
+        if (!o.serials.contains(serial))
+            o.serials << serial;
+    }
+    if (o.all && (!o.portIds.empty() || !o.serials.isEmpty()))
+        return usageError(o, QStringLiteral("--all does not go together with --port-id or --serial"));
+    const QStringList progress = undisguised(parser.values(QStringLiteral("progress")));
+    for (const QString& format : progress)
+        if (format != QLatin1String("json"))
+            return usageError(o, QStringLiteral("Bad progress format \"%1\": only json is known").arg(format));
+    o.progressJson = !progress.isEmpty();
 
     QStringList positional = undisguised(parser.positionalArguments());
     if (positional.isEmpty())

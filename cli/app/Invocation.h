@@ -19,11 +19,15 @@ struct Invocation {
     // The --sensor-endpoint options in their order, then TARVO_SENSOR_ENDPOINT; each address once.
     std::vector<SensorEndpoint> endpoints;
     std::vector<uint32_t> portIds;
+    // --serial: adapters chosen by their serial number.
+    QStringList serials;
     bool all = false;
     bool json = false;
     bool yes = false;
     // The run is not to be written to the service record.
     bool noRecord = false;
+    // --progress json: progress lines for programs on standard error.
+    bool progressJson = false;
 
     QString command;
     QStringList arguments;

@@ -6,9 +6,11 @@
 
 #include "cli/app/ExitStatus.h"
 #include "cli/app/Interrupt.h"
+#include "cli/app/SessionProgress.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Console.h"
 #include "cli/output/Output.h"
+#include "cli/output/ProgressLines.h"
 #include "cli/output/Report.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/link/Ft.h"
@@ -24,9 +26,7 @@ std::vector<Adapter> listAdapters()
     for (const ListedAdapter& l : FtListAdapters()) {
         Adapter a;
         a.portId = l.portId;
-        a.type = l.type;
-        a.serial = QString::fromStdString(l.serial);
-        a.description = QString::fromStdString(l.description);
+        a.info = l.info;
         a.occurrence = int(std::count_if(adapters.begin(), adapters.end(),
                                          [&a](const Adapter& b) { return b.portId == a.portId; }));
         adapters.push_back(std::move(a));
@@ -42,14 +42,16 @@ QString listText(const std::vector<Adapter>& adapters)
     return text;
 }
 
-// The adapters the command works on, in list order; port IDs asked for but not listed follow.
+// The adapters the command works on, in list order: those with a port ID or a serial number asked
+// for; port IDs asked for but not listed follow.
 std::vector<Adapter> chosenAdapters(const Invocation& inv, const std::vector<Adapter>& listed)
 {
-    if (inv.portIds.empty())
+    if (inv.portIds.empty() && inv.serials.isEmpty())
         return listed;
     std::vector<Adapter> chosen;
     for (const Adapter& a : listed)
-        if (std::find(inv.portIds.begin(), inv.portIds.end(), a.portId) != inv.portIds.end())
+        if (std::find(inv.portIds.begin(), inv.portIds.end(), a.portId) != inv.portIds.end()
+            || inv.serials.contains(a.serial()))
             chosen.push_back(a);
     std::vector<uint32_t> missing;
     for (uint32_t id : inv.portIds) {
@@ -64,6 +66,32 @@ std::vector<Adapter> chosenAdapters(const Invocation& inv, const std::vector<Ada
         chosen.push_back(a);
     }
     return chosen;
+}
+
+// Why a serial number asked for does not name one adapter (none, or two alike, as cloned adapters
+// have), or empty when each names exactly one; status gets the exit status to end with.
+QString serialProblem(const QStringList& serials, const std::vector<Adapter>& listed, int& status)
+{
+    for (const QString& serial : serials) {
+        QStringList matches;
+        for (const Adapter& a : listed)
+            if (a.serial() == serial)
+                matches << adapterTitle(a);
+        if (matches.size() == 1)
+            continue;
+        if (matches.isEmpty()) {
+            QStringList known;
+            for (const Adapter& a : listed)
+                known << (a.serial().isEmpty() ? QStringLiteral("(none: %1)").arg(a.portId) : a.serial());
+            status = kExitFailed;
+            return QStringLiteral("No adapter with serial %1 is listed; the listed serials: %2")
+                .arg(serial, known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")));
+        }
+        status = kExitUsage;
+        return QStringLiteral("Serial %1 names %2 adapters, so none is chosen: %3; choose by --port-id")
+            .arg(serial).arg(matches.size()).arg(matches.join(QStringLiteral(" and ")));
+    }
+    return {};
 }
 
 // Reads the sensor before a command changes it: the record shows what it held, and a sensor that
@@ -87,7 +115,7 @@ bool readBeforeChange(SensorJob& job)
 // Whatever happened on the way, the record gets one line for it, with the outcome the report
 // gives the exit status and the JSON.
 AdapterReport runOne(const Command& command, const Adapter& adapter, int index, int count,
-                     UpdateProgress* progress, const ServiceRecord* record)
+                     UpdateProgress* progress, ProgressLines* lines, const ServiceRecord* record)
 {
     AdapterReport report(adapter);
     if (!adapter.listed) {
@@ -95,6 +123,7 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
         return report;
     }
     SensorJob job{nullptr, report, progress, nullptr, index, count};
+    job.lines = lines;
     if (!command.needsSensor()) {
         command.run(job);
         return report;
@@ -106,6 +135,8 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     // A station works on every adapter it lists, also past the twentieth.
     session.setOpenCapacity(kListCapacity);
     session.setStopCheck([] { return interrupt::stopRequested(); });
+    SessionProgress shown(adapter.portId, index, progress, lines);
+    session.setObserver(&shown);
     job.session = &session;
     ServiceRecorder recorder(session, record, QStringLiteral("cli"), [&report](const QString& error) {
         report.warn(QStringLiteral("service record not written: %1").arg(error));
@@ -114,11 +145,17 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     if (const std::optional<RecordedAs> as = command.recordedAs())
         recorder.begin(as->action, as->detail);
 
+    job.progressEvent(QStringLiteral("connect"));
     const Exchange connected = session.connect();
+    const auto finish = [&] {
+        session.close();
+        recorder.write(report.outcome());
+        job.progressEvent(QStringLiteral("done"), {{QStringLiteral("ok"), report.ok()}});
+        return report;
+    };
     if (connected == Exchange::NoAdapter) {
         report.take(connectOutcome(connected));
-        recorder.write(report.outcome());
-        return report;
+        return finish();
     }
     if (connected != Exchange::Done) {
         report.take(connectOutcome(connected));
@@ -132,30 +169,29 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
     }
     // Also after a failed handshake or a stop: the sensor may have come up in configuration mode.
     // After the update mode the lines are only left as operating mode wants them at the power cycle.
+    job.progressEvent(QStringLiteral("put_back"));
     const Outcome released = disconnectOutcome(session.disconnect());
     report.take(released);
     if (released.ok() && !job.powerCycleNeeded)
         report.say(QStringLiteral("The sensor is back in operating mode."));
     report.set(QStringLiteral("power_cycle_needed"), job.powerCycleNeeded);
-    session.close();
-    recorder.write(report.outcome());
-    return report;
+    return finish();
 }
 
 std::vector<AdapterReport> runAll(const Command& command, const std::vector<Adapter>& adapters,
-                                  UpdateProgress* progress, const ServiceRecord* record)
+                                  UpdateProgress* progress, ProgressLines* lines, const ServiceRecord* record)
 {
     const int count = int(adapters.size());
     std::vector<std::optional<AdapterReport>> results(adapters.size());
     if (count == 1 || !command.needsSensor()) {
         for (int i = 0; i < count; ++i)
-            results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, record);
+            results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, lines, record);
     } else {
         // The serial lines are the limit: every sensor gets a session and a thread of its own.
         std::vector<std::thread> threads;
         for (int i = 0; i < count; ++i)
             threads.emplace_back([&, i] {
-                results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, record);
+                results[size_t(i)] = runOne(command, adapters[size_t(i)], i, count, progress, lines, record);
             });
         for (std::thread& t : threads)
             t.join();
@@ -201,7 +237,10 @@ int runInvocation(const Invocation& inv, Console& console)
         return refuse(kExitFile, fileProblem);
 
     const std::vector<Adapter> listed = listAdapters();
-    if (command->needsSensor() && !inv.all && inv.portIds.empty() && listed.size() != 1) {
+    int serialStatus = kExitDone;
+    if (const QString problem = serialProblem(inv.serials, listed, serialStatus); !problem.isEmpty())
+        return refuse(serialStatus, problem);
+    if (command->needsSensor() && !inv.all && inv.portIds.empty() && inv.serials.isEmpty() && listed.size() != 1) {
         if (listed.empty())
             return refuse(kExitUsage, QStringLiteral("No adapter is listed"));
         return refuse(kExitUsage,
@@ -212,8 +251,12 @@ int runInvocation(const Invocation& inv, Console& console)
     if (command->needsSensor() && chosen.empty())
         return refuse(kExitFailed, QStringLiteral("No adapter is listed"));
 
+    // Progress for programs replaces the one for people.
+    std::optional<ProgressLines> lines;
+    if (inv.progressJson)
+        lines.emplace(console);
     std::optional<UpdateProgress> progress;
-    if (command->showsProgress()) {
+    if (command->showsProgress() && !lines) {
         QStringList labels;
         for (const Adapter& a : chosen)
             labels << QString::number(a.portId);
@@ -224,7 +267,7 @@ int runInvocation(const Invocation& inv, Console& console)
     if (!inv.noRecord)
         record.emplace();
     const std::vector<AdapterReport> reports =
-        runAll(*command, chosen, progress ? &*progress : nullptr, record ? &*record : nullptr);
+        runAll(*command, chosen, progress ? &*progress : nullptr, lines ? &*lines : nullptr, record ? &*record : nullptr);
 
     int status = kExitDone;
     for (const AdapterReport& r : reports)

@@ -2,6 +2,7 @@
 
 #include "cli/app/Interrupt.h"
 #include "cli/commands/CommandTable.h"
+#include "cli/output/ProgressLines.h"
 #include "cli/output/Report.h"
 
 namespace {
@@ -51,6 +52,12 @@ bool countArguments(const CommandSpec& spec, const QStringList& args, QString& e
 }
 
 } // namespace
+
+void SensorJob::progressEvent(const QString& event, const QJsonObject& fields) const
+{
+    if (lines)
+        lines->event(report.adapter().portId, event, fields);
+}
 
 bool SensorJob::carryOn(const QString& next) const
 {

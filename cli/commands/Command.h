@@ -2,12 +2,14 @@
 // A command of tarvo-cli: made from its entry in the command table once its arguments are counted,
 // its files loaded once in prepare(), and run() does its work on one adapter whose sensor the
 // runner has connected.
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 class AdapterReport;
+class ProgressLines;
 class ServiceRecorder;
 class Session;
 class UpdateProgress;
@@ -24,9 +26,13 @@ struct SensorJob {
     int adapterCount = 1;
     // Set once the sensor is in update mode: only switching it off and on brings it back.
     bool powerCycleNeeded = false;
+    // Where progress lines for programs go (--progress json); null: none are written.
+    ProgressLines* lines = nullptr;
 
     // False once Ctrl-C asked to stop; the report then says that `next` was not done.
     bool carryOn(const QString& next) const;
+    // A progress line for programs, when they asked for them.
+    void progressEvent(const QString& event, const QJsonObject& fields = {}) const;
 };
 
 // How the service record names a command: its action and detail ("teach", "open").

@@ -50,7 +50,10 @@ public:
     {
         if (!job.carryOn(QStringLiteral("the EEPROM was read")))
             return;
+        job.progressEvent(QStringLiteral("dump"), {{QStringLiteral("address"), 0}, {QStringLiteral("addresses"), 256}});
         const EepromDump dump = job.session->eepromDump();
+        job.progressEvent(QStringLiteral("dump"), {{QStringLiteral("address"), dump.status == Exchange::Done ? 256 : 0},
+                                             {QStringLiteral("addresses"), 256}});
         if (dump.status != Exchange::Done) {
             job.report.fail(kExitFailed, QStringLiteral("no valid answer to the EEPROM dump"));
             return;

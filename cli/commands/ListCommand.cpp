@@ -17,12 +17,18 @@ public:
     void run(SensorJob& job) const override
     {
         const Adapter& a = job.report.adapter();
-        QString line = QStringLiteral("%1. port ID %2  %3").arg(job.adapterIndex + 1).arg(a.portId).arg(adapterTypeName(a.type));
-        if (!a.description.isEmpty())
-            line += QStringLiteral("  ") + a.description;
+        QString line = QStringLiteral("%1. port ID %2  %3").arg(job.adapterIndex + 1).arg(a.portId).arg(adapterTypeName(a.info));
+        if (!a.serial().isEmpty())
+            line += QStringLiteral("  serial ") + a.serial();
+        if (!a.busPath().isEmpty())
+            line += QStringLiteral("  USB ") + a.busPath();
+        if (!a.description().isEmpty())
+            line += QStringLiteral("  ") + a.description();
         job.report.say(line);
-        job.report.set(QStringLiteral("description"), a.description);
-        job.report.set(QStringLiteral("serial"), a.serial);
+        job.report.set(QStringLiteral("description"), a.description());
+        job.report.set(QStringLiteral("serial"), a.serial());
+        job.report.set(QStringLiteral("bus_path"), a.busPath().isEmpty() ? QJsonValue::Null : QJsonValue(a.busPath()));
+        job.report.set(QStringLiteral("simulated"), a.info.simulated);
     }
 };
 } // namespace

@@ -15,30 +15,6 @@
 
 namespace {
 
-// Passes the programming's progress on to the display.
-class ProgressObserver : public SessionObserver {
-public:
-    ProgressObserver(UpdateProgress* progress, int adapter) : progress_(progress), adapter_(adapter) {}
-    void programmingStarted(int blockCount) override
-    {
-        if (progress_)
-            progress_->programming(adapter_, blockCount);
-    }
-    void blockAnswered(int block, bool programmed) override
-    {
-        if (!progress_)
-            return;
-        if (programmed)
-            progress_->blockTaken(adapter_, block + 1);
-        else
-            progress_->blockRefused(adapter_, block);
-    }
-
-private:
-    UpdateProgress* progress_;
-    int adapter_;
-};
-
 class UpdateCommand : public Command {
 public:
     explicit UpdateCommand(QString path) : path_(std::move(path)) {}
@@ -91,10 +67,7 @@ public:
         ProgramResult result;
         {
             const interrupt::UpdateGuard guard;
-            ProgressObserver observer(job.progress, job.adapterIndex);
-            session.setObserver(&observer);
             result = session.programImage(*image_, [] { return interrupt::stopRequested(); });
-            session.setObserver(nullptr);
             if (job.progress)
                 job.progress->finished(job.adapterIndex);
         }

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 
 #include "cli/output/Console.h"
+#include "cli/output/JsonSchema.h"
 #include "cli/output/Output.h"
 
 void printJson(const std::vector<AdapterReport>& reports, const QString& error, Console& console)
@@ -10,13 +11,14 @@ void printJson(const std::vector<AdapterReport>& reports, const QString& error, 
     for (const AdapterReport& r : reports) {
         QJsonObject o = r.fields();
         o.insert(QStringLiteral("port_id"), qint64(r.adapter().portId));
-        o.insert(QStringLiteral("type"), r.adapter().listed ? QJsonValue(adapterTypeName(r.adapter().type)) : QJsonValue::Null);
+        o.insert(QStringLiteral("type"), r.adapter().listed ? QJsonValue(adapterTypeName(r.adapter().info)) : QJsonValue::Null);
         const Outcome outcome = r.outcome();
         o.insert(QStringLiteral("ok"), outcome.ok());
         o.insert(QStringLiteral("error"), outcome.ok() ? QJsonValue::Null : QJsonValue(outcome.reason));
         adapters.append(o);
     }
-    QJsonObject document{{QStringLiteral("adapters"), adapters},
+    QJsonObject document{{QStringLiteral("schema"), kJsonSchemaVersion},
+                         {QStringLiteral("adapters"), adapters},
                          {QStringLiteral("error"), error.isEmpty() ? QJsonValue::Null : QJsonValue(error)}};
     console.out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
 }

@@ -4,15 +4,17 @@
 
 #include "core/link/AdapterBackend.h"
 
-QString adapterTypeName(uint32_t type)
+QString adapterTypeName(const AdapterInfo& info)
 {
-    switch (type) {
+    if (info.simulated)
+        return QStringLiteral("Simulated sensor");
+    switch (info.type) {
     case kFtTypeFT232R:
         return QStringLiteral("FT232R");
     case kFtTypeFTX:
         return QStringLiteral("FT-X");
     default:
-        return QString::number(type);
+        return QString::number(info.type);
     }
 }
 
@@ -20,9 +22,9 @@ QString adapterTitle(const Adapter& adapter)
 {
     if (!adapter.listed)
         return QString::number(adapter.portId);
-    QString details = adapterTypeName(adapter.type);
-    if (!adapter.description.isEmpty())
-        details += QStringLiteral(", ") + adapter.description;
+    QString details = adapterTypeName(adapter.info);
+    if (!adapter.description().isEmpty() && adapter.description() != details)
+        details += QStringLiteral(", ") + adapter.description();
     return QStringLiteral("%1 (%2)").arg(adapter.portId).arg(details);
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "core/link/AdapterBackend.h"
 #include "core/session/Outcome.h"
 
 // One adapter as listed, which a command works on.
@@ -13,16 +14,19 @@ struct Adapter {
     uint32_t portId = 0;
     // Several adapters may announce the same port ID; this tells which of them (0: the first).
     int occurrence = 0;
-    uint32_t type = 0;
-    QString serial;
-    QString description;
+    AdapterInfo info;
     // False for a port ID asked for with --port-id that is not listed.
     bool listed = true;
+
+    QString serial() const { return QString::fromStdString(info.serial); }
+    QString description() const { return QString::fromStdString(info.description); }
+    // Its USB bus path ("1-1.4"); empty for other adapters.
+    QString busPath() const { return QString::fromStdString(info.location); }
 };
 
-// "FT232R", "FT-X", or the type number.
-QString adapterTypeName(uint32_t type);
-// "2052063233 (FT232R, Simulated sensor)"
+// "FT232R", "FT-X", the type number, or "Simulated sensor" for the demo's adapter.
+QString adapterTypeName(const AdapterInfo& info);
+// "2052063233 (FT232R, USB sensor adapter)"; the description left out where it repeats the type.
 QString adapterTitle(const Adapter& adapter);
 
 class AdapterReport {

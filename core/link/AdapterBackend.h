@@ -21,6 +21,8 @@ struct AdapterInfo {
     uint32_t type = 0;
     std::string serial;
     std::string description;
+    std::string location;   // where a USB adapter is plugged in: its bus path ("1-1.4"); empty for others
+    bool simulated = false; // a simulated sensor: a record of its runs must not pass for a real one
 };
 
 // One open adapter.

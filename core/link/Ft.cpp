@@ -69,12 +69,12 @@ std::vector<ListedAdapter> FtListAdapters(int capacity)
     std::vector<ListedAdapter> listed;
     for (int i = 0; i < n; ++i) {
         Accepted& a = found[static_cast<size_t>(i)];
-        listed.push_back({a.portId, a.info.type, std::move(a.info.serial), std::move(a.info.description)});
+        listed.push_back({a.portId, std::move(a.info)});
     }
     return listed;
 }
 
-FtHandle FtOpenPort(const OpenTarget& target, int baud, std::string* serial)
+FtHandle FtOpenPort(const OpenTarget& target, int baud, AdapterInfo* opened)
 {
     std::vector<Accepted> found(size_t(std::max(target.capacity, 0)));
     const std::lock_guard<std::mutex> lock(g_enumeration);
@@ -92,8 +92,8 @@ FtHandle FtOpenPort(const OpenTarget& target, int baud, std::string* serial)
         dev->setDataCharacteristics(8, 0, 0);
         dev->setFlowControl(0, 0, 0);
         dev->setTimeouts(kReadTimeoutMs, 0);
-        if (serial)
-            *serial = found[size_t(i)].info.serial;
+        if (opened)
+            *opened = found[size_t(i)].info;
         return dev.release();
     }
     return nullptr;
@@ -180,10 +180,10 @@ int FtPurge(FtHandle handle, int mask)
     return handle->purge(mask);
 }
 
-PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, std::string* serial)
+PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, AdapterInfo* opened)
 {
     if (handle)
         return PortOpening::AlreadyOpen;
-    handle = FtOpenPort(target, baud, serial);
+    handle = FtOpenPort(target, baud, opened);
     return handle ? PortOpening::Opened : PortOpening::Failed;
 }

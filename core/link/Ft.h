@@ -28,9 +28,7 @@ int FtListPorts(int capacity, uint32_t* portIds);
 // One adapter of the list, with what it tells about itself.
 struct ListedAdapter {
     uint32_t portId = 0;
-    uint32_t type = 0;
-    std::string serial;
-    std::string description;
+    AdapterInfo info;
 };
 // The adapters FtListPorts lists, in the same order, up to capacity.
 std::vector<ListedAdapter> FtListAdapters(int capacity = kListCapacity);
@@ -43,8 +41,8 @@ struct OpenTarget {
     int occurrence = 0;
     int capacity = kOpenCapacity;
 };
-// Opens the adapter; serial, when given, gets its serial number (empty when it has none).
-FtHandle FtOpenPort(const OpenTarget& target, int baud, std::string* serial = nullptr);
+// Opens the adapter; opened, when given, gets what the adapter tells about itself.
+FtHandle FtOpenPort(const OpenTarget& target, int baud, AdapterInfo* opened = nullptr);
 inline FtHandle FtOpenPort(uint32_t portId, int baud) { return FtOpenPort(OpenTarget{portId}, baud); }
 int FtClosePort(FtHandle handle);
 // How long closing waits for this many queued bytes to leave at the baud rate.
@@ -60,4 +58,4 @@ int FtPurge(FtHandle handle, int mask);
 // What EnsurePortOpen did: nothing (a handle was open), or an open attempt and its outcome,
 // which the caller shows (the port box turns green or red).
 enum class PortOpening { AlreadyOpen, Opened, Failed };
-PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, std::string* serial = nullptr);
+PortOpening EnsurePortOpen(FtHandle& handle, const OpenTarget& target, int baud, AdapterInfo* opened = nullptr);

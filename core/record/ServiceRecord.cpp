@@ -157,6 +157,8 @@ QByteArray serviceRecordLine(const ServiceEntry& entry, const QDateTime& time)
         line.text("source", entry.source);
         line.add("port_id", static_cast<double>(entry.portId));
         line.text("adapter_serial", entry.adapterSerial);
+        if (entry.simulated)
+            line.add("simulated", true);
         if (entry.sensor) {
             line.key("sensor");
             Members sensor(out);

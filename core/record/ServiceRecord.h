@@ -30,6 +30,7 @@ struct ServiceEntry {
     QString source;     // the front end: "window" or "cli"
     uint32_t portId = 0;
     QString adapterSerial;                       // empty: the adapter has none, or it is gone
+    bool simulated = false;                      // the sensor was a simulated one
     std::optional<SensorIdentification> sensor;  // unknown when the command did not learn it
     QString action;     // "read", "send", "teach", "calibrate", "store-reference", "eeprom-write", "update"
     QString detail;     // e.g. "open", "covered", "min", "max", "temperature", "connect"; empty: none

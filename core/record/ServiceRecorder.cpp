@@ -138,10 +138,11 @@ RecordWrite ServiceRecorder::write(const Outcome& outcome)
     if (!record_)
         return {};
     Known& k = known();
-    if (!session_.adapterSerial().empty())
-        k.serial = QString::fromStdString(session_.adapterSerial());
+    if (!session_.adapterInfo().serial.empty())
+        k.serial = QString::fromStdString(session_.adapterInfo().serial);
     e.portId = k.portId;
     e.adapterSerial = k.serial;
+    e.simulated = session_.adapterInfo().simulated;
     if (!e.sensor)
         e.sensor = k.sensor;
     e.outcome = outcomeName(outcome.status);

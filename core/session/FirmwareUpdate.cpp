@@ -39,7 +39,7 @@ UpdateModeResult Session::enterUpdateMode()
 void Session::reopenAfterUpdate()
 {
     if (!handle_)
-        handle_ = FtOpenPort(target_, kBaud, &serial_);
+        handle_ = FtOpenPort(target_, kBaud, &adapter_);
 }
 
 ProgramResult Session::programImage(const FirmwareImage& image, const std::function<bool()>& stopRequested)

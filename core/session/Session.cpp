@@ -47,12 +47,12 @@ void Session::selectAdapter(uint32_t portId, int occurrence)
     close();
     target_.portId = portId;
     target_.occurrence = occurrence;
-    serial_.clear();
+    adapter_ = AdapterInfo{};
 }
 
 bool Session::ensureOpen()
 {
-    const PortOpening opening = EnsurePortOpen(handle_, target_, kBaud, &serial_);
+    const PortOpening opening = EnsurePortOpen(handle_, target_, kBaud, &adapter_);
     if (opening != PortOpening::AlreadyOpen)
         events().adapterOpened(opening == PortOpening::Opened);
     return handle_ != nullptr;
@@ -121,6 +121,7 @@ ReadAllResult Session::readAll(bool originalValues)
             result.status = Exchange::Stopped;
             break;
         }
+        events().readAttemptStarting(result.failedAttempts + 1);
         FtHandle h = handle_;
         if (h) {
             // The block decides; the write's status and the echo are not judged.

@@ -47,8 +47,8 @@ public:
     void setOpenCapacity(int capacity) { target_.capacity = capacity; }
 
     bool isOpen() const { return handle_ != nullptr; }
-    // The serial number of the adapter as it was last opened; empty before, or when it has none.
-    const std::string& adapterSerial() const { return serial_; }
+    // What the adapter told about itself when it was last opened (empty before).
+    const AdapterInfo& adapterInfo() const { return adapter_; }
     // Opens the adapter at 2400 baud unless it is open; the observer hears of every attempt.
     bool ensureOpen() override;
     // Lets the adapter go (drains its transmit queue first); nothing when it is closed.
@@ -116,7 +116,7 @@ private:
 
     OpenTarget target_;
     FtHandle handle_ = nullptr;
-    std::string serial_;
+    AdapterInfo adapter_;
     SessionObserver* observer_ = nullptr;
     std::function<bool()> stopRequested_;
     std::array<uint8_t, 256> rx_{};

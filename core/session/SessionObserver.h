@@ -20,8 +20,10 @@ public:
     virtual void lineSequenceStarted() {}
     virtual void lineSequenceFinished() {}
 
-    // A read-all starts (before the adapter is opened on demand), also one within another call.
+    // A read-all starts (before the adapter is opened on demand), also one within another call;
+    // then each of its attempts (1..3).
     virtual void readAllStarting() {}
+    virtual void readAttemptStarting(int /*attempt*/) {}
     // 140 bytes arrived in an attempt, before their checksum is judged.
     virtual void blockArrived(const uint8_t* /*block140*/) {}
 

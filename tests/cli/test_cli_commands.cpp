@@ -148,7 +148,7 @@ private slots:
         const QJsonObject a = r.adapter();
         QCOMPARE(r.json().value("adapters").toArray().size(), 1);
         QCOMPARE(a.value("port_id").toDouble(), double(kPort));
-        QCOMPARE(a.value("type").toString(), QString("FT232R"));
+        QCOMPARE(a.value("type").toString(), QString("Simulated sensor"));
         QCOMPARE(a.value("ok").toBool(), true);
         QVERIFY(a.value("error").isNull());
         QCOMPARE(a.value("power_cycle_needed").toBool(), args[0] == "update");
@@ -239,7 +239,7 @@ private slots:
     {
         const CliResult good = runCli({"read"});
         QCOMPARE(good.status, 0);
-        QVERIFY(good.out.startsWith(QString("Adapter %1 (FT232R, Simulated sensor)\n").arg(kPort)));
+        QVERIFY(good.out.startsWith(QString("Adapter %1 (Simulated sensor)\n").arg(kPort)));
         QVERIFY(good.out.contains("  Connected: the sensor is in configuration mode.\n"));
         QVERIFY(good.out.contains("  The sensor was read.\n"));
         QVERIFY(good.out.contains("  The firmware fits this tool (V1.70).\n"));
@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(reads(*sensor), readsFirst);
         QCOMPARE(reads(*secondSensor), readsSecond);
         if (QTest::currentDataTag() == QLatin1String("two listed, none chosen")) {
-            QVERIFY(r.err.contains(QString("  %1 (FT232R, Simulated sensor)\n  77 (FT-X, Simulated sensor)\n").arg(kPort)));
+            QVERIFY(r.err.contains(QString("  %1 (Simulated sensor)\n  77 (Simulated sensor)\n").arg(kPort)));
             QVERIFY(backend->wire().empty() && second->wire().empty());
         }
         if (QTest::currentDataTag() == QLatin1String("a port ID not listed")) {
@@ -765,12 +765,17 @@ private slots:
         setAdapterBackends({backend, second});
         const CliResult r = runCli({"list"});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, QString("2 adapters found:\n1. port ID %1  FT232R  Simulated sensor\n"
-                                "2. port ID 77  FT-X  Simulated sensor\n").arg(kPort));
+        // A simulated sensor calls itself so, whatever chip its adapter pretends to be.
+        QCOMPARE(r.out, QString("2 adapters found:\n1. port ID %1  Simulated sensor  serial SIM7A5F0001  Simulated sensor\n"
+                                "2. port ID 77  Simulated sensor  serial SIM0000004D  Simulated sensor\n").arg(kPort));
         const QJsonArray adapters = runCli({"list", "--json"}).json().value("adapters").toArray();
         QCOMPARE(adapters.size(), 2);
-        QCOMPARE(adapters[1].toObject().value("port_id").toInt(), 77);
-        QCOMPARE(adapters[1].toObject().value("type").toString(), QString("FT-X"));
+        const QJsonObject listed = adapters[1].toObject();
+        QCOMPARE(listed.value("port_id").toInt(), 77);
+        QCOMPARE(listed.value("type").toString(), QString("Simulated sensor"));
+        QCOMPARE(listed.value("serial").toString(), QString("SIM0000004D"));
+        QCOMPARE(listed.value("simulated").toBool(), true);
+        QVERIFY(listed.value("bus_path").isNull());
         QVERIFY(backend->wire().empty()); // listing opens nothing
         setAdapterBackends({});
         QCOMPARE(runCli({"list"}).out, QString("No adapter found.\n"));

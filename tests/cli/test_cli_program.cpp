@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(adapters.size(), 1);
         const QJsonObject a = adapters[0].toObject();
         QVERIFY(a.value("port_id").isDouble());
-        QCOMPARE(a.value("type").toString(), QString("FT232R"));
+        QCOMPARE(a.value("type").toString(), QString("Simulated sensor"));
         QCOMPARE(a.value("ok"), QJsonValue(true));
         QVERIFY(a.value("error").isNull());
         const QJsonObject p = a.value("parameters").toObject();

@@ -300,12 +300,12 @@ private slots:
         const std::vector<ListedAdapter> listed = FtListAdapters();
         QCOMPARE(listed.size(), size_t(2));
         QCOMPARE(listed[0].portId, 300u);
-        QCOMPARE(listed[0].type, kFtTypeFTX);
-        QCOMPARE(listed[0].serial, std::string("S300"));
-        QCOMPARE(listed[0].description, std::string("first"));
+        QCOMPARE(listed[0].info.type, kFtTypeFTX);
+        QCOMPARE(listed[0].info.serial, std::string("S300"));
+        QCOMPARE(listed[0].info.description, std::string("first"));
         QCOMPARE(listed[1].portId, 200u);
-        QCOMPARE(listed[1].type, kFtTypeFT232R);
-        QCOMPARE(listed[1].description, std::string("second"));
+        QCOMPARE(listed[1].info.type, kFtTypeFT232R);
+        QCOMPARE(listed[1].info.description, std::string("second"));
         QCOMPARE(FtListAdapters(1).size(), size_t(1));
         QVERIFY(FtListAdapters(0).empty());
     }
