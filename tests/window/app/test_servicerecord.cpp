@@ -248,6 +248,8 @@ private slots:
         QCOMPARE(line.take(QStringLiteral("source")).toString(), QStringLiteral("window"));
         QCOMPARE(line.take(QStringLiteral("port_id")).toInteger(), qint64(0x7A5F0001));
         QCOMPARE(line.take(QStringLiteral("adapter_serial")).toString(), QStringLiteral("SIM7A5F0001"));
+        // Runs on the simulated sensor never pass for runs on a real one.
+        QCOMPARE(line.take(QStringLiteral("simulated")).toBool(), true);
         QCOMPARE(line, expected);
         for (const QString& text : logged)
             QVERIFY2(bench.log().contains(text), qPrintable(text));
