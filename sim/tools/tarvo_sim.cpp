@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramInfo.h"
 #include "core/link/AdapterBackend.h"
 #include "core/link/EndpointProtocol.h"
 #include "sim/Sensor.h"
@@ -35,6 +36,7 @@ const char* kUsage =
     "  --covered           start with the fork covered\n"
     "  --trace             print what reaches the adapter, with the time in ms, on standard output\n"
     "  --help              show this text\n"
+    "  --version           show the version\n"
     "\n"
     "Prints \"listening on HOST:PORT\" once ready. Serves one client at a time.\n";
 
@@ -247,6 +249,10 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("tarvo-sim %s\n", kProgramVersion);
             return 0;
         }
         if (a == "--covered") {
