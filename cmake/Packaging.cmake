@@ -19,6 +19,7 @@ if(TARGET tarvo-cli)
   list(APPEND TARVO_PROGRAMS tarvo-cli)
 endif()
 install(TARGETS ${TARVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TARVO_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
 
 # --- Icons: the SVG as drawn, and PNGs rendered from it at the hicolor sizes ------------------------
 add_executable(tarvo_render_icon ${TARVO_PACKAGING_DIR}/render_icon.cpp)
