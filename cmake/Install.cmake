@@ -62,16 +62,15 @@ install(CODE "
        FILES \"${TARVO_PACKAGING_DIR}/70-tarvo-ftdi.rules\")
 ")
 
-# --- Package checks: the Debian packages built from a copy of this tree, then built once more
-# elsewhere and compared byte for byte ---------------------------------------------------------------
+# --- Package checks: the Debian packages built from a snapshot of this tree, then built once more
+# from the same snapshot elsewhere and compared byte for byte -----------------------------------------
 if(TARVO_TESTS AND NOT TARVO_SANITIZE)
   set(TARVO_PACKAGE_OUT ${CMAKE_BINARY_DIR}/package)
   add_test(NAME package_deb
            COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-package.sh
                    ${CMAKE_SOURCE_DIR} ${TARVO_PACKAGE_OUT} ${PROJECT_VERSION})
   add_test(NAME package_reproducible
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-reproducible.sh
-                   ${CMAKE_SOURCE_DIR} ${TARVO_PACKAGE_OUT}/build)
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-reproducible.sh ${TARVO_PACKAGE_OUT})
   set_tests_properties(package_deb PROPERTIES FIXTURES_SETUP tarvo_packages)
   set_tests_properties(package_reproducible PROPERTIES FIXTURES_REQUIRED tarvo_packages)
   set_tests_properties(package_deb package_reproducible PROPERTIES LABELS package TIMEOUT 1800)

@@ -5,7 +5,8 @@
 # hardening of the programs, that the unpacked programs find their catalogue, the validators, and
 # lintian --pedantic. Installs nothing on this machine.
 #   check-package.sh SOURCE_DIR OUT_DIR VERSION
-# The packages stay in OUT_DIR (check-reproducible.sh compares a second build with them).
+# The source snapshot and the packages stay in OUT_DIR (check-reproducible.sh builds the same
+# snapshot again and compares).
 set -euo pipefail
 
 source_dir=$(cd "$1" && pwd) out=$2 version=$3
@@ -29,7 +30,8 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-build_packages "$source_dir" "$out/build" || exit 1
+snapshot_source "$source_dir" "$out/source.tar"
+build_packages "$out/source.tar" "$out/build" || exit 1
 arch=$(dpkg --print-architecture)
 cd "$out/build"
 

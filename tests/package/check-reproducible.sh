@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian packages a second time, in another folder at another depth, with another umask,
-# time zone and locale, and compares them byte for byte with those check-package.sh built.
-#   check-reproducible.sh SOURCE_DIR FIRST_BUILD_DIR
+# Builds the Debian packages a second time from the same source snapshot, in another folder at
+# another depth, with another umask, time zone and locale, and compares them byte for byte with
+# those check-package.sh built.
+#   check-reproducible.sh OUT_DIR          (check-package.sh's: source.tar and build/)
 set -euo pipefail
 
-source_dir=$(cd "$1" && pwd) first=$(cd "$2" && pwd)
+out=$(cd "$1" && pwd)
+first=$out/build
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=tests/package/package-lib.sh
 . "$here/package-lib.sh"
@@ -13,7 +15,7 @@ require_tools dpkg-buildpackage dpkg-deb cmp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 second=$work/another/folder/deeper/down
-(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build_packages "$source_dir" "$second") || exit 1
+(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build_packages "$out/source.tar" "$second") || exit 1
 
 failures=0
 shopt -s nullglob

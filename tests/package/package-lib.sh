@@ -11,28 +11,27 @@ require_tools() { # TOOL...
   done
 }
 
-# Copies the tree as git sees it (tracked and new files, nothing ignored: no build folders), or, out
+# Packs the tree as git sees it (tracked and new files, nothing ignored: no build folders), or, out
 # of a git checkout, everything but the build folders and what an earlier package build left.
-copy_source() { # SOURCE_DIR DEST_DIR
-  mkdir -p "$2"
+snapshot_source() { # SOURCE_DIR TAR_FILE
   if git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$1" && git ls-files -z --cached --others --exclude-standard \
        | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
-       | tar --null -T - -cf -) | tar -xf - -C "$2"
+       | tar --null -T - -cf "$2")
   else
     tar -C "$1" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/tmp \
       --exclude=./debian/.debhelper --exclude=./debian/tarvo --exclude=./debian/tarvo-cli \
       --exclude=./debian/tarvo-common --exclude=./debian/files --exclude='./debian/*.substvars' \
-      --exclude=./debian/debhelper-build-stamp -cf - . | tar -xf - -C "$2"
+      --exclude=./debian/debhelper-build-stamp -cf "$2" .
   fi
 }
 
-# Builds the binary packages into DEST_DIR from a copy of the source in DEST_DIR/src, which is
+# Builds the binary packages into DEST_DIR from the source snapshot, unpacked in DEST_DIR/src and
 # removed afterwards; the log stays as DEST_DIR/build.log.
-build_packages() { # SOURCE_DIR DEST_DIR
+build_packages() { # TAR_FILE DEST_DIR
   local dest=$2
-  mkdir -p "$dest"
-  copy_source "$1" "$dest/src"
+  mkdir -p "$dest/src"
+  tar -xf "$1" -C "$dest/src"
   echo "building the packages in $dest"
   if ! (cd "$dest/src" && dpkg-buildpackage -b -us -uc -j2) >"$dest/build.log" 2>&1; then
     tail -n 60 "$dest/build.log"
