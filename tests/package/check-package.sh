@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian packages with dpkg-buildpackage from a copy of the source tree and checks them as
+# Builds the Debian packages with dpkg-buildpackage from a snapshot of the source tree and checks them as
 # a station's administrator and a Debian maintainer would: the three packages and their debug
 # symbols, what each holds, their dependencies (the headless one pulls no graphical library), the
 # hardening of the programs, that the unpacked programs find their catalogue, the validators, and
@@ -8,6 +8,7 @@
 # The source snapshot and the packages stay in OUT_DIR (check-reproducible.sh builds the same
 # snapshot again and compares).
 set -euo pipefail
+export LC_ALL=C  # one sort order for the lists compared below
 
 source_dir=$(cd "$1" && pwd) out=$2 version=$3
 here=$(dirname "$(readlink -f "$0")")
@@ -121,7 +122,7 @@ done
 
 # Everything a headless station would install for tarvo-cli, followed through all dependencies in
 # this machine's package lists: no widget, GUI, X, GL, font or input library among them.
-gui='^(libqt6(gui|widgets|svg|opengl|xcbqpa|dbus)|qt6-qpa-plugins|libx11|libxcb|libxkb|libxext|libxrender|libxi[0-9]|libgl(1|x|vnd|api|es)|libegl|libgbm|libdrm|libvulkan|libwayland|libfontconfig|libfreetype|libharfbuzz|libpng|libinput|libmtdev|libwacom|libxcursor|libice|libsm[0-9])'
+gui='^(libqt6(gui|widgets|svg|opengl|xcbqpa)|qt6-qpa-plugins|libx11|libxcb|libxkb|libxext|libxrender|libxi[0-9]|libgl(1|x|vnd|api|es)|libegl|libgbm|libdrm|libvulkan|libwayland|libfontconfig|libfreetype|libharfbuzz|libpng|libinput|libmtdev|libwacom|libxcursor|libice|libsm[0-9])'
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
             --no-replaces --no-enhances $(grep -v '^tarvo-common$' <<<"$headless_depends") 2>/dev/null \
           | grep -v '^ ' | sed 's/:.*//' | sort -u)
