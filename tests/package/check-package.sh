@@ -43,7 +43,8 @@ tarvo-common_${version}_all.deb
 tarvo-dbgsym_${version}_${arch}.deb
 tarvo_${version}_${arch}.deb"
 built_debs=$(ls -1 -- *.deb | sort)
-[ "$built_debs" = "$expected_debs" ] || fail "packages built: $(echo $built_debs), expected: $(echo $expected_debs)"
+[ "$built_debs" = "$expected_debs" ] \
+  || fail "packages built: $(tr '\n' ' ' <<<"$built_debs"), expected: $(tr '\n' ' ' <<<"$expected_debs")"
 for deb in $expected_debs; do
   [ -f "$deb" ] || { echo "FAIL: $deb was not built"; exit 1; }
 done
@@ -123,8 +124,9 @@ done
 # Everything a headless station would install for tarvo-cli, followed through all dependencies in
 # this machine's package lists: no widget, GUI, X, GL, font or input library among them.
 gui='^(libqt6(gui|widgets|svg|opengl|xcbqpa)|qt6-qpa-plugins|libx11|libxcb|libxkb|libxext|libxrender|libxi[0-9]|libgl(1|x|vnd|api|es)|libegl|libgbm|libdrm|libvulkan|libwayland|libfontconfig|libfreetype|libharfbuzz|libpng|libinput|libmtdev|libwacom|libxcursor|libice|libsm[0-9])'
+mapfile -t libraries < <(grep -v '^tarvo-common$' <<<"$headless_depends")
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
-            --no-replaces --no-enhances $(grep -v '^tarvo-common$' <<<"$headless_depends") 2>/dev/null \
+            --no-replaces --no-enhances "${libraries[@]}" 2>/dev/null \
           | grep -v '^ ' | sed 's/:.*//' | sort -u)
 [ -n "$closure" ] || fail "apt-cache could not follow tarvo-cli's dependencies"
 echo "tarvo-cli pulls $(wc -l <<<"$closure") packages besides tarvo-common"
