@@ -1,5 +1,6 @@
-# Helpers of the package checks (sourced): tools, building the packages from a copy of the source
-# tree, and lintian's verdict.
+# shellcheck shell=bash
+# Helpers of the package checks (sourced): tools, a snapshot of the source tree, building the
+# packages from it, and lintian's verdict.
 
 require_tools() { # TOOL...
   local tool
