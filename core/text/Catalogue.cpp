@@ -1,62 +1,21 @@
 #include "core/text/Catalogue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <clocale>
 #include <cstdlib>
 #include <libintl.h>
-#include <memory>
-
 
 namespace {
 
 constexpr const char* kDomain = "default";
-constexpr const char* kEmbeddedCatalogue = ":/locale/en/LC_MESSAGES/default.mo";
 constexpr const char* kCatalogueInTree = "/en/LC_MESSAGES/default.mo";
 
 QString g_cataloguePath;
-
-// Writes the catalogue below root unless the same bytes are already there; the root on success.
-bool placeCatalogue(const QString& root, const QByteArray& mo)
-{
-    const QString path = root + kCatalogueInTree;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == mo)
-        return true;
-    existing.close();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    // A rename keeps a second instance of the program from reading a half-written catalogue.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(mo);
-    return out.commit();
-}
-
-// gettext reads catalogues only from files: the embedded one goes to the per-user cache.
-QString catalogueRoot(const QByteArray& mo)
-{
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!cache.isEmpty()) {
-        const QString root = cache + "/tarvo/locale";
-        if (placeCatalogue(root, mo))
-            return root;
-    }
-    // Without a writable cache a private directory lives as long as the process.
-    static std::unique_ptr<QTemporaryDir> fallback;
-    if (!fallback)
-        fallback = std::make_unique<QTemporaryDir>();
-    if (fallback->isValid() && placeCatalogue(fallback->path(), mo))
-        return fallback->path();
-    return {};
-}
 
 // glibc ignores LANGUAGE while messages are in the "C" locale, so a UTF-8 locale that always
 // exists is chosen instead of whatever the environment names.
@@ -77,6 +36,16 @@ QString lookUp(const QByteArray& id)
     return QString::fromUtf8(dgettext(kDomain, id.constData()));
 }
 
+// Where en/LC_MESSAGES/default.mo is looked for, in this order.
+QStringList catalogueFolders()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    // The build folder keeps the catalogue beside the programs; an install keeps it where the
+    // system's catalogues live, found from the program's own folder so that any prefix works.
+    return {QDir::cleanPath(programFolder + QStringLiteral("/locale")),
+            QDir::cleanPath(programFolder + QStringLiteral("/" TARVO_LOCALE_FROM_BINDIR))};
+}
+
 } // namespace
 
 QString translate(const char* germanUtf8)
@@ -91,22 +60,18 @@ QString translate(const QString& german)
 
 void setupTranslation()
 {
-    Q_INIT_RESOURCE(catalogue);
     selectEnglish();
-
-    QFile embedded(kEmbeddedCatalogue);
-    if (!embedded.open(QIODevice::ReadOnly)) {
-        qWarning("The English catalogue is missing from the program; texts stay German.");
+    const QStringList folders = catalogueFolders();
+    for (const QString& folder : folders) {
+        if (!QFile::exists(folder + QLatin1String(kCatalogueInTree)))
+            continue;
+        g_cataloguePath = folder + QLatin1String(kCatalogueInTree);
+        bindtextdomain(kDomain, QFile::encodeName(folder).constData());
+        bind_textdomain_codeset(kDomain, "UTF-8");
         return;
     }
-    const QString root = catalogueRoot(embedded.readAll());
-    if (root.isEmpty()) {
-        qWarning("No place to unpack the English catalogue; texts stay German.");
-        return;
-    }
-    g_cataloguePath = root + kCatalogueInTree;
-    bindtextdomain(kDomain, QFile::encodeName(root).constData());
-    bind_textdomain_codeset(kDomain, "UTF-8");
+    qWarning("The English catalogue is in none of %s; texts stay German.",
+             qPrintable(folders.join(QLatin1String(", "))));
 }
 
 QString catalogueFilePath()

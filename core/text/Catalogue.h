@@ -9,9 +9,11 @@ QString translate(const QString& german);
 // gettext's customary name for the look-up.
 #define _(msgid) translate(msgid)
 
-// Makes the embedded catalogue available to gettext and selects English whatever the environment.
-// Call once at start, before any text is looked up and before any second thread starts.
+// Binds the catalogue and selects English whatever the environment. The catalogue is looked for
+// beside the program (a build folder: build/locale), then in the install's locale folder
+// (/usr/share/locale for a program in /usr/bin). Call once at start, after the application
+// object exists, before any text is looked up and before any second thread starts.
 void setupTranslation();
 
-// Where setupTranslation unpacked the catalogue for gettext; empty before or when it failed.
+// The catalogue file setupTranslation found; empty before or when there is none.
 QString catalogueFilePath();

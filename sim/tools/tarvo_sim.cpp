@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramInfo.h"
 #include "core/link/AdapterBackend.h"
 #include "core/link/EndpointProtocol.h"
 #include "sim/ExchangeFaults.h"
@@ -40,6 +41,7 @@ const char* kUsage =
     "                      misbehave at the N-th exchange of a kind (without @N: at every one);\n"
     "                      may be repeated\n"
     "  --help              show this text\n"
+    "  --version           show the version\n"
     "\n"
     "EXCHANGE: %s.\n"
     "KIND: %s. A late answer comes %d ms later than usual; a cut\n"
@@ -325,6 +327,10 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             printUsage(stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("tarvo-sim %s\n", kProgramVersion);
             return 0;
         }
         if (a == "--covered") {

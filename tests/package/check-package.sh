@@ -1,81 +1,200 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree into a temporary folder and checks it as a
-# technician's system would see it: what it holds, that the installed programs start, and that
-# desktop-file-validate, appstreamcli and lintian accept it (an E: from lintian fails, a W: is shown).
-#   check-package.sh BUILD_DIR VERSION PROGRAM...
+# Builds the Debian packages with dpkg-buildpackage from a snapshot of the source tree and checks them as
+# a station's administrator and a Debian maintainer would: the three packages and their debug
+# symbols, what each holds, their dependencies (the headless one pulls no graphical library), the
+# hardening of the programs, that the unpacked programs find their catalogue, the validators, and
+# lintian --pedantic. Installs nothing on this machine.
+#   check-package.sh SOURCE_DIR OUT_DIR VERSION
+# The source snapshot and the packages stay in OUT_DIR (check-reproducible.sh builds the same
+# snapshot again and compares).
 set -euo pipefail
+export LC_ALL=C  # one sort order for the lists compared below
 
-build=$1 version=$2
-shift 2
-programs=("$@")
+source_dir=$(cd "$1" && pwd) out=$2 version=$3
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=tests/package/package-lib.sh
+. "$here/package-lib.sh"
 
-for tool in cpack dpkg-deb desktop-file-validate appstreamcli lintian; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (scripts/setup installs it)"
-    exit 1
-  fi
-done
+require_tools dpkg-buildpackage dh dpkg-deb dpkg-parsechangelog apt-cache readelf msgfmt \
+  desktop-file-validate appstreamcli lintian
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
-  || { cat "$work/cpack.log"; echo "FAIL: cpack could not build the package"; exit 1; }
-debs=("$work"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one package, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
+changelog_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+[ "$changelog_version" = "$version" ] \
+  || fail "debian/changelog is at version $changelog_version, the program at $version"
+
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+snapshot_source "$source_dir" "$out/source.tar"
+build_packages "$out/source.tar" "$out/build" || exit 1
 arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "tarvo_${version}_${arch}.deb" ] || fail "package file is named $(basename "$deb")"
-echo "package: $(basename "$deb")"
+cd "$out/build"
 
-# --- Control fields ---
-[ "$(dpkg-deb -f "$deb" Package)" = tarvo ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is $(dpkg-deb -f "$deb" Version)"
-[ "$(dpkg-deb -f "$deb" Section)" = electronics ] || fail "section is $(dpkg-deb -f "$deb" Section)"
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libftdi1-2; do
-  [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
+# --- The packages built -------------------------------------------------------------------------------
+expected_debs="tarvo-cli-dbgsym_${version}_${arch}.deb
+tarvo-cli_${version}_${arch}.deb
+tarvo-common_${version}_all.deb
+tarvo-dbgsym_${version}_${arch}.deb
+tarvo_${version}_${arch}.deb"
+built_debs=$(ls -1 -- *.deb | sort)
+[ "$built_debs" = "$expected_debs" ] \
+  || fail "packages built: $(tr '\n' ' ' <<<"$built_debs"), expected: $(tr '\n' ' ' <<<"$expected_debs")"
+for deb in $expected_debs; do
+  [ -f "$deb" ] || { echo "FAIL: $deb was not built"; exit 1; }
 done
+window=tarvo_${version}_${arch}.deb
+headless=tarvo-cli_${version}_${arch}.deb
+common=tarvo-common_${version}_all.deb
 
-# --- Contents ---
-dpkg-deb -c "$deb" | awk '{print $1, $NF}' | sed 's| \./| /|' >"$work/contents"
-expect() { # MODE PATH
-  grep -qxF -- "$1 $2" "$work/contents" || fail "package lacks $2 with mode $1"
+field() { dpkg-deb -f "$1" "$2"; }
+for deb in "$window" "$headless" "$common"; do
+  [ "$(field "$deb" Version)" = "$version" ] || fail "$deb: version $(field "$deb" Version)"
+  [ "$(field "$deb" Section)" = electronics ] || fail "$deb: section $(field "$deb" Section)"
+done
+[ "$(field "$common" Architecture)" = all ] || fail "tarvo-common is not Architecture: all"
+
+# --- What each package holds: exactly these files, with these modes -----------------------------------
+contents() { # DEB: "MODE PATH" of every file and link, folders left out
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $1, $6}' | sed 's| \./| /|' | sort
 }
-for p in "${programs[@]}"; do
-  expect -rwxr-xr-x "/usr/bin/$p"
-  expect -rw-r--r-- "/usr/share/man/man1/$p.1.gz"
+contents "$window" >"$work/window.have"
+sort >"$work/window.want" <<EOF
+-rwxr-xr-x /usr/bin/tarvo
+-rw-r--r-- /usr/share/applications/tarvo.desktop
+-rw-r--r-- /usr/share/doc/tarvo/README.md.gz
+-rw-r--r-- /usr/share/doc/tarvo/changelog.gz
+-rw-r--r-- /usr/share/doc/tarvo/copyright
+-rw-r--r-- /usr/share/man/man1/tarvo.1.gz
+-rw-r--r-- /usr/share/metainfo/org.example.velmar.tarvo.metainfo.xml
+EOF
+contents "$headless" >"$work/headless.have"
+sort >"$work/headless.want" <<EOF
+-rwxr-xr-x /usr/bin/tarvo-cli
+-rwxr-xr-x /usr/bin/tarvo-sim
+-rw-r--r-- /usr/share/doc/tarvo-cli/README.md.gz
+-rw-r--r-- /usr/share/doc/tarvo-cli/changelog.gz
+-rw-r--r-- /usr/share/doc/tarvo-cli/copyright
+-rw-r--r-- /usr/share/man/man1/tarvo-cli.1.gz
+-rw-r--r-- /usr/share/man/man1/tarvo-sim.1.gz
+EOF
+contents "$common" >"$work/common.have"
+{
+  echo "-rw-r--r-- /lib/udev/rules.d/70-tarvo-ftdi.rules"
+  echo "-rw-r--r-- /usr/share/doc/tarvo-common/changelog.gz"
+  echo "-rw-r--r-- /usr/share/doc/tarvo-common/copyright"
+  echo "-rw-r--r-- /usr/share/icons/hicolor/scalable/apps/tarvo.svg"
+  for size in 16 22 24 32 48 64 128 256; do
+    echo "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/tarvo.png"
+  done
+  echo "-rw-r--r-- /usr/share/locale/en/LC_MESSAGES/default.mo"
+  echo "-rw-r--r-- /usr/share/metainfo/org.example.velmar.tarvo.adapters.metainfo.xml"
+} | sort >"$work/common.want"
+for p in window headless common; do
+  if ! diff -u "$work/$p.want" "$work/$p.have" >"$work/$p.diff"; then
+    cat "$work/$p.diff"
+    fail "the $p package holds other files than expected (- expected, + found)"
+  fi
 done
-expect -rw-r--r-- /lib/udev/rules.d/70-tarvo-ftdi.rules
-expect -rw-r--r-- /usr/share/applications/tarvo.desktop
-expect -rw-r--r-- /usr/share/icons/hicolor/scalable/apps/tarvo.svg
-for size in 16 22 24 32 48 64 128 256; do
-  expect -rw-r--r-- "/usr/share/icons/hicolor/${size}x${size}/apps/tarvo.png"
-done
-expect -rw-r--r-- /usr/share/doc/tarvo/copyright
-expect -rw-r--r-- /usr/share/doc/tarvo/changelog.gz
-metainfos=$(grep -c '^-.* /usr/share/metainfo/.*\.metainfo\.xml$' "$work/contents" || true)
-[ "$metainfos" = 1 ] || fail "expected one metainfo file, found $metainfos"
-if grep -v '^d' "$work/contents" | grep -v ' /usr/\| /lib/udev/rules\.d/'; then
-  fail "files outside /usr and the udev rules folder (above)"
-fi
 
-# --- The unpacked tree ---
-root=$work/root
-dpkg-deb -x "$deb" "$root"
-dpkg-deb -e "$deb" "$work/control"
-for s in postinst postrm; do
-  grep -q 'udevadm control --reload-rules' "$work/control/$s" || fail "$s does not reload the udev rules"
+# --- Dependencies ------------------------------------------------------------------------------------
+depends_of() { field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//; /^$/d'; }
+has() { # LIST NAME
+  grep -qx -- "$2" <<<"$1"
+}
+window_depends=$(depends_of "$window")
+headless_depends=$(depends_of "$headless")
+for lib in tarvo-common libqt6widgets6 libqt6svg6 libftdi1-2; do
+  has "$window_depends" "$lib" || fail "tarvo does not depend on $lib: $(field "$window" Depends)"
 done
-metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -1)
-[ -n "$metainfo" ] || { echo "FAIL: no metainfo to check"; exit 1; }
+for lib in tarvo-common libqt6core6 libftdi1-2; do
+  has "$headless_depends" "$lib" || fail "tarvo-cli does not depend on $lib: $(field "$headless" Depends)"
+done
+for deb in "$window" "$headless"; do
+  [[ $(field "$deb" Depends) == *"tarvo-common (= $version)"* ]] || fail "$deb: tarvo-common not at the same version"
+  [[ $(field "$deb" Suggests) == *ftdi-eeprom* ]] || fail "$deb does not suggest ftdi-eeprom"
+done
+[ -z "$(field "$common" Depends | tr -d ' ')" ] || fail "tarvo-common depends on $(field "$common" Depends)"
+
+# Everything a headless station would install for tarvo-cli, followed through all dependencies in
+# this machine's package lists: no widget, GUI, X, GL, font or input library among them.
+gui='^(libqt6(gui|widgets|svg|opengl|xcbqpa)|qt6-qpa-plugins|libx11|libxcb|libxkb|libxext|libxrender|libxi[0-9]|libgl(1|x|vnd|api|es)|libegl|libgbm|libdrm|libvulkan|libwayland|libfontconfig|libfreetype|libharfbuzz|libpng|libinput|libmtdev|libwacom|libxcursor|libice|libsm[0-9])'
+mapfile -t libraries < <(grep -v '^tarvo-common$' <<<"$headless_depends")
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+            --no-replaces --no-enhances "${libraries[@]}" 2>/dev/null \
+          | grep -v '^ ' | sed 's/:.*//' | sort -u)
+[ -n "$closure" ] || fail "apt-cache could not follow tarvo-cli's dependencies"
+echo "tarvo-cli pulls $(wc -l <<<"$closure") packages besides tarvo-common"
+if grep -E "$gui" <<<"$closure" >"$work/gui-pulled"; then
+  fail "tarvo-cli pulls graphical libraries: $(tr '\n' ' ' <"$work/gui-pulled")"
+fi
+grep -Eq "$gui" <<<"$window_depends" || fail "the pattern of graphical libraries finds none in tarvo's dependencies"
+
+# --- The unpacked tree --------------------------------------------------------------------------------
+root=$work/root
+for deb in "$window" "$headless" "$common"; do dpkg-deb -x "$deb" "$root"; done
+dpkg-deb -e "$common" "$work/control"
+for s in postinst postrm; do
+  grep -q 'udevadm control --reload-rules' "$work/control/$s" || fail "tarvo-common's $s does not reload the udev rules"
+done
+
+# The programs: stripped into their debug symbols package, hardened, and the headless ones free of
+# any graphical library.
+for program in tarvo tarvo-cli tarvo-sim; do
+  binary=$root/usr/bin/$program
+  headers=$(readelf -d -h -S -n "$binary")
+  grep -q 'BIND_NOW' <<<"$headers" || fail "$program is not linked with bind-now"
+  grep -q 'Type: *DYN' <<<"$headers" || fail "$program is not position independent"
+  grep -q ' \.symtab ' <<<"$headers" && fail "$program still has its symbol table"
+  grep -q ' \.comment ' <<<"$headers" && fail "$program still has a .comment section"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified functions"
+  build_id=$(grep -o 'Build ID: [0-9a-f]*' <<<"$headers" | awk '{print $3}')
+  dbgsym=tarvo-dbgsym_${version}_${arch}.deb
+  [ "$program" = tarvo ] || dbgsym=tarvo-cli-dbgsym_${version}_${arch}.deb
+  grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" <<<"$(dpkg-deb -c "$dbgsym")" \
+    || fail "$program's debug symbols (build ID $build_id) are not in $dbgsym"
+done
+for program in tarvo-cli tarvo-sim; do
+  if grep -Ei 'NEEDED.*(Qt6(Gui|Widgets|Svg)|libX|libxcb|libGL|libEGL|fontconfig|freetype)' <<<"$(readelf -d "$root/usr/bin/$program")"; then
+    fail "$program links a graphical library (above)"
+  fi
+done
+
+# The catalogue: the one locale/en.po compiles to, found where it is installed.
+msgfmt -o "$work/default.mo" "$source_dir/locale/en.po"
+cmp -s "$work/default.mo" "$root/usr/share/locale/en/LC_MESSAGES/default.mo" \
+  || fail "the installed catalogue is not the one locale/en.po compiles to"
+[ "$("$root/usr/bin/tarvo" --version)" = "tarvo $version" ] || fail "unpacked tarvo --version"
+[ "$("$root/usr/bin/tarvo-sim" --version)" = "tarvo-sim $version" ] || fail "unpacked tarvo-sim --version"
+# The window's preferences and service record go into this home; nothing is unpacked into its cache.
+shown=$(env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+          "$root/usr/bin/tarvo" --demo --screenshot "$work/window.png" 2>&1) \
+  || fail "unpacked tarvo could not show its window: $shown"
+[[ $shown != *catalogue* ]] || fail "unpacked tarvo did not find its catalogue: $shown"
+[ ! -e "$work/home/.cache" ] || fail "unpacked tarvo wrote into the cache: $(find "$work/home/.cache")"
+listed=$("$root/usr/bin/tarvo-cli" --demo --no-record list 2>&1) || true
+[[ $listed == *"1 adapter found:"* ]] || fail "unpacked tarvo-cli does not list the simulated sensor: $listed"
+
+metainfo=$root/usr/share/metainfo/org.example.velmar.tarvo.metainfo.xml
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
-grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo names no GPL-3.0-or-later"
-grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/tarvo/copyright" || fail "copyright names no GPL-3.0-or-later"
-zcat "$root/usr/share/doc/tarvo/changelog.gz" | head -1 | grep -q "^tarvo ($version) " \
-  || fail "changelog does not start with version $version"
+for m in "$root"/usr/share/metainfo/*.xml; do
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$m" || fail "$(basename "$m") names no GPL-3.0-or-later"
+  for id in 6001 6015; do
+    grep -q "<modalias>usb:v0403p${id}d\*</modalias>" "$m" || fail "$(basename "$m") does not announce 0403:$id"
+  done
+done
+for p in tarvo tarvo-cli tarvo-common; do
+  grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/$p/copyright" || fail "$p's copyright names no GPL-3.0-or-later"
+  zcat "$root/usr/share/doc/$p/changelog.gz" | sed -n 1p | grep -q "^tarvo ($version) " \
+    || fail "$p's changelog does not start with version $version"
+done
 
 # Every PNG icon has the pixel size of its folder.
 for png in "$root"/usr/share/icons/hicolor/*x*/apps/tarvo.png; do
@@ -84,23 +203,17 @@ for png in "$root"/usr/share/icons/hicolor/*x*/apps/tarvo.png; do
   [ "${w}x${h}" = "$folder" ] || fail "icon in $folder is ${w}x${h}"
 done
 
-# The installed programs start (stripped, no build-tree paths needed).
-[ "$("$root/usr/bin/tarvo" --version)" = "tarvo $version" ] || fail "installed tarvo --version"
-"$root/usr/bin/tarvo-sim" --help | grep -q -- '--listen' || fail "installed tarvo-sim --help"
-
-# --- Validators ---
+# --- Validators -------------------------------------------------------------------------------------
 # desktop-file-validate passes hints with status 0: anything it says counts.
 desktop_says=$(desktop-file-validate "$root/usr/share/applications/tarvo.desktop" 2>&1) \
   && [ -z "$desktop_says" ] || fail "desktop-file-validate: $desktop_says"
 # --strict: warnings and infos fail as well; validate-tree also finds the desktop entry it launches.
-appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
+for m in "$root"/usr/share/metainfo/*.xml; do
+  appstreamcli validate --no-net --strict "$m" || fail "appstreamcli validate $(basename "$m")"
+done
 appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
 
-lintian_ok=1
-lintian --no-cfg --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 || lintian_ok=0
-grep -v 'running with root privileges' "$work/lintian.log" || true
-[ "$lintian_ok" = 1 ] || fail "lintian reports errors or could not check the package"
-if grep -q '^W: ' "$work/lintian.log"; then echo "note: lintian warnings above"; fi
+check_lintian "$out/build/tarvo_${version}_${arch}.changes" || failures=$((failures + 1))
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"

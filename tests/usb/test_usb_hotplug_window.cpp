@@ -161,6 +161,41 @@ private slots:
         QVERIFY(bench.form().bbReadClick());
     }
 
+    // The window starts watching the bus only after its first frame: what was plugged in or
+    // pulled out since the search of its first show is taken in when it catches up.
+    void catchingUpTakesInWhatChangedUnwatched()
+    {
+        Bench bench({.withAdapter = false, .configurationMode = false, .show = false});
+        setAdapterBackends({std::make_shared<FtdiBackend>()});
+        auto early = bus->plug(ft232r(kSerialA));
+        bench.start();
+        bench.form().bbSearchComClick();
+        bench.form().clearLog();
+        bus->pull(*early);
+        bus->plug(ftx(kSerialB), bench.sensor);
+
+        bench.form().followAdapters();
+        bench.form().catchUpWithAdapters();
+        QCOMPARE(bench.log(), (QStringList{unplugged(kSerialA), kSearchHeader, QStringLiteral("1 Ports found:"),
+                                           QStringLiteral("1. port-ID: ") + id(kSerialB), kSeparator}));
+        auto* box = bench.w<QComboBox>("cbCom");
+        QCOMPARE(items(box), QStringList{id(kSerialB)});
+        QCOMPARE(box->currentText(), id(kSerialB));
+
+        // Nothing came or went since: catching up once more changes nothing.
+        bench.form().clearLog();
+        bench.form().catchUpWithAdapters();
+        QVERIFY(bench.log().isEmpty());
+        // From now on the watcher follows the bus.
+        bus->plug(ft232r(kSerialA));
+        QVERIFY(waitForLine(bench, kSeparator));
+        QStringList listed = items(box);
+        listed.sort();
+        QStringList both{id(kSerialA), id(kSerialB)};
+        both.sort();
+        QCOMPARE(listed, both);
+    }
+
     void pullOut_data()
     {
         QTest::addColumn<bool>("pullSelected");

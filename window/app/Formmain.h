@@ -79,6 +79,8 @@ public:
     void bbDisconnectClick();
     // From now on the adapter box follows adapters being plugged in and pulled out.
     void followAdapters();
+    // Takes in what was plugged in or pulled out while nobody was watching, as a notice would.
+    void catchUpWithAdapters();
     // A change on the bus was noticed and waits for the running handler to return.
     bool adapterChangeWaiting() const { return adapterChangeWaiting_; }
 

@@ -11,6 +11,7 @@
 #include "core/ProgramInfo.h"
 #include "adapters/AdapterSources.h"
 #include "window/app/CommandLine.h"
+#include "window/app/FirstFrame.h"
 #include "window/app/Formmain.h"
 #include "window/app/Pictures.h"
 #include "window/app/Services.h"
@@ -90,7 +91,6 @@ int main(int argc, char** argv)
         QApplication::setOrganizationName(QLatin1String(kOrganisationName));
         QApplication::setApplicationVersion(QLatin1String(kProgramVersion));
         QApplication::setDesktopFileName(QStringLiteral("tarvo"));
-        QApplication::setWindowIcon(applicationIcon());
 
         TarvoApplication::unattended = !options.screenshot.isEmpty();
 
@@ -102,9 +102,15 @@ int main(int argc, char** argv)
         auto form = std::make_unique<TForm1>();
         // Owned by the main window; hidden until the EEPROM button shows it, never translated.
         form->Form2 = new TForm2(form.get(), *form, form->session(), form->recorder());
-        form->followAdapters();
 
         form->show();
+        // Neither needs to hold up the first frame: the icon is for the task bar, and the watcher
+        // takes in whatever was plugged in or pulled out since the search of the first show.
+        afterFirstFrame(form.get(), [window = form.get()] {
+            QApplication::setWindowIcon(applicationIcon());
+            window->followAdapters();
+            window->catchUpWithAdapters();
+        });
         if (!options.screenshot.isEmpty()) {
             QTimer::singleShot(0, form.get(), [&form, &options] {
                 QApplication::exit(grabMainWindow(*form, options.screenshot));

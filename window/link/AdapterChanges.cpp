@@ -22,6 +22,8 @@ void TForm1::followAdapters()
     hotplug_ = std::make_unique<UsbHotplug>([this](const UsbHotplug::Change&) { adapterNoticed(); });
 }
 
+void TForm1::catchUpWithAdapters() { adapterNoticed(); }
+
 void TForm1::adapterNoticed()
 {
     // Notices that come while one waits are taken in by the same look at the bus.

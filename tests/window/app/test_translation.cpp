@@ -1,9 +1,11 @@
-// The English catalogue: its compiled form, the look-ups, the form translation, and English in
-// every environment the tool may be started from.
+// The English catalogue: its compiled form, where the programs find it (built and installed), the
+// look-ups, the form translation, and English in every environment the tool may be started from.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/text/Catalogue.h"
 #include "window/app/FormTranslation.h"
@@ -50,11 +53,12 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Child mode: set up the translation as the program does and print the probes.
+// Child mode: set up the translation as the program does, print the catalogue it found, then the probes.
 int printLookups(int argc, char** argv)
 {
     QApplication app(argc, argv);
     setupTranslation();
+    std::printf("%s\n", qPrintable(catalogueFilePath()));
     for (const char* probe : kProbes) {
         QByteArray line = translate(probe).toUtf8().replace("\n", "\\n");
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -97,29 +101,24 @@ class TestTranslation : public QObject {
 private slots:
     void initTestCase();
     void compiledCatalogue();
-    void embeddedCatalogueIsTheBuiltOne();
+    void catalogueBesideTheBuild();
+    void catalogueOfAnInstall_data();
+    void catalogueOfAnInstall();
     void lookUp_data();
     void lookUp();
     void translateFormTexts();
     void childWindowKeepsGerman();
     void englishInEveryEnvironment_data();
     void englishInEveryEnvironment();
-    void staleCachedCatalogueIsReplaced();
-    void unwritableCacheStillGivesEnglish();
 
 private:
-    QStringList runChild(const QProcessEnvironment& env);
-    QTemporaryDir cache_;
+    QStringList runChild(const QProcessEnvironment& env, const QString& program = {}, QString* errors = nullptr);
 };
 
 void TestTranslation::initTestCase()
 {
-    QVERIFY(cache_.isValid());
-    // Keeps the run out of the user's own cache.
-    qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
     QVERIFY2(QFile::exists(builtCatalogue()), qPrintable(builtCatalogue()));
     setupTranslation();
-    QVERIFY(catalogueFilePath().startsWith(cache_.path()));
 }
 
 void TestTranslation::compiledCatalogue()
@@ -142,12 +141,60 @@ void TestTranslation::compiledCatalogue()
     QVERIFY(!header.contains("Plural-Forms"));
 }
 
-void TestTranslation::embeddedCatalogueIsTheBuiltOne()
+void TestTranslation::catalogueBesideTheBuild()
 {
-    const QByteArray built = readAll(builtCatalogue());
-    QVERIFY(!built.isEmpty());
-    QCOMPARE(readAll(":/locale/en/LC_MESSAGES/default.mo"), built);
-    QCOMPARE(readAll(catalogueFilePath()), built);
+    // The test programs sit in the build folder as the programs do.
+    QCOMPARE(QFileInfo(catalogueFilePath()).canonicalFilePath(), QFileInfo(builtCatalogue()).canonicalFilePath());
+}
+
+void TestTranslation::catalogueOfAnInstall_data()
+{
+    QTest::addColumn<QString>("catalogueAt");  // below the install's prefix; empty: none installed
+    QTest::addColumn<bool>("english");
+    QTest::newRow("under share/locale") << "share/locale/en/LC_MESSAGES/default.mo" << true;
+    QTest::newRow("beside the program") << "bin/locale/en/LC_MESSAGES/default.mo" << true;
+    QTest::newRow("another language only") << "share/locale/de/LC_MESSAGES/default.mo" << false;
+    QTest::newRow("another domain only") << "share/locale/en/LC_MESSAGES/tarvo.mo" << false;
+    QTest::newRow("none installed") << "" << false;
+}
+
+// The program copied into an install's bin folder finds the catalogue from there, whatever the
+// prefix; without one it still runs, in German, says where it looked, and writes nothing anywhere.
+void TestTranslation::catalogueOfAnInstall()
+{
+    QFETCH(QString, catalogueAt);
+    QFETCH(bool, english);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QString program = prefix.path() + "/bin/tarvo-probe";
+    QVERIFY(QDir().mkpath(prefix.path() + "/bin"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString catalogue = catalogueAt.isEmpty() ? QString() : prefix.path() + '/' + catalogueAt;
+    if (!catalogue.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(catalogue).absolutePath()));
+        QVERIFY(QFile::copy(builtCatalogue(), catalogue));
+    }
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QString errors;
+    const QStringList lines = runChild(env, program, &errors);
+    QCOMPARE(lines.size(), 1 + int(std::size(kProbes)));
+    QStringList expected;
+    for (size_t i = 0; i < std::size(kProbes); ++i)
+        expected << QString::fromUtf8(english ? kProbeAnswers[i] : kProbes[i]).replace("\n", "\\n");
+    QCOMPARE(lines.mid(1), expected);
+    if (english) {
+        QCOMPARE(lines.first(), catalogue);
+    } else {
+        QCOMPARE(lines.first(), QString());
+        QVERIFY2(errors.contains(prefix.path() + "/bin/locale") && errors.contains(prefix.path() + "/share/locale"),
+                 qPrintable(errors));
+    }
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestTranslation::lookUp_data()
@@ -243,16 +290,24 @@ void TestTranslation::childWindowKeepsGerman()
     QCOMPARE(foreign->text(), "Laden");
 }
 
-QStringList TestTranslation::runChild(const QProcessEnvironment& env)
+// The child's lines: the catalogue it found (empty when none), then one per probe.
+QStringList TestTranslation::runChild(const QProcessEnvironment& env, const QString& program, QString* errors)
 {
     QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--print-lookups"});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        qWarning() << child.readAllStandardError();
+    child.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program, {"--print-lookups"});
+    const bool done = child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit;
+    const QString stderrText = QString::fromLocal8Bit(child.readAllStandardError());
+    if (errors)
+        *errors = stderrText;
+    if (!done || child.exitCode() != 0) {
+        qWarning() << stderrText;
         return {};
     }
-    return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QString out = QString::fromUtf8(child.readAllStandardOutput());
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return out.split('\n');
 }
 
 void TestTranslation::englishInEveryEnvironment_data()
@@ -276,43 +331,12 @@ void TestTranslation::englishInEveryEnvironment()
         env.remove(name);
     for (const QString& pair : set)
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QTemporaryDir cache;
-    env.insert("XDG_CACHE_HOME", cache.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
     QStringList expected;
     for (const char* answer : kProbeAnswers)
         expected << QString::fromUtf8(answer);
-    QCOMPARE(runChild(env), expected);
-}
-
-void TestTranslation::staleCachedCatalogueIsReplaced()
-{
-    QTemporaryDir cache;
-    const QString cached = cache.path() + "/tarvo/locale/en/LC_MESSAGES/default.mo";
-    QVERIFY(QDir().mkpath(QFileInfo(cached).absolutePath()));
-    QFile stale(cached);
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write("an older catalogue");
-    stale.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CACHE_HOME", cache.path());
-    QCOMPARE(runChild(env).value(0), "Temperature ");
-    QCOMPARE(readAll(cached), readAll(builtCatalogue()));
-}
-
-void TestTranslation::unwritableCacheStillGivesEnglish()
-{
-    QTemporaryDir dir;
-    const QString notADirectory = dir.path() + "/file";
-    QFile blocker(notADirectory);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CACHE_HOME", notADirectory);
-    QCOMPARE(runChild(env).value(1), "Device");
+    QCOMPARE(runChild(env).mid(1, int(std::size(kProbeAnswers))), expected);
 }
 
 int main(int argc, char** argv)
