@@ -39,9 +39,10 @@ void TForm1::adapterNoticed()
 
 void TForm1::adaptersChanged()
 {
-    uint32_t ids[kListCapacity];
-    const int found = FtListPorts(kListCapacity, ids);
-    const std::vector<uint32_t> present(ids, ids + found);
+    const std::vector<ListedAdapter> adapters = FtListAdapters(kListCapacity);
+    std::vector<uint32_t> present;
+    for (const ListedAdapter& a : adapters)
+        present.push_back(a.portId);
     std::vector<uint32_t> shown;
     for (int i = 0; i < ui->cbCom->count(); ++i)
         shown.push_back(portIdOfItem(ui->cbCom->itemText(i)));
@@ -64,19 +65,20 @@ void TForm1::adaptersChanged()
         if (!listed(present, id))
             log(QStringLiteral("Adapter %1 was unplugged.").arg(id));
 
-    std::vector<uint32_t> arrived;
-    for (uint32_t id : present)
-        if (!listed(shown, id) && !listed(arrived, id))
-            arrived.push_back(id);
+    std::vector<const ListedAdapter*> arrived;
+    for (const ListedAdapter& a : adapters)
+        if (!listed(shown, a.portId)
+            && std::none_of(arrived.begin(), arrived.end(), [&a](const ListedAdapter* b) { return b->portId == a.portId; }))
+            arrived.push_back(&a);
     if (!arrived.empty() && !session_.isOpen()) {
         // Nothing to disturb: the adapters are searched for as the search button does.
         searchAdapters(session_.portId());
         return;
     }
     // The open adapter and the sensor behind it stay as they are: newcomers only join the box.
-    for (uint32_t id : arrived) {
-        ui->cbCom->addItem(QString::number(id));
-        log(QStringLiteral("Adapter %1 was plugged in.").arg(id));
+    for (const ListedAdapter* a : arrived) {
+        addAdapterItem(ui->cbCom, *a);
+        log(QStringLiteral("Adapter %1 was plugged in.").arg(a->portId));
     }
     if (removed && ui->cbCom->count() == 0) {
         // As after a search that found none.

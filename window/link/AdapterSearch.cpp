@@ -16,14 +16,13 @@ void TForm1::bbSearchComClick() { searchAdapters(std::nullopt); }
 void TForm1::searchAdapters(std::optional<uint32_t> preferred)
 {
     session_.close();
-    uint32_t ids[kListCapacity];
-    const int found = FtListPorts(kListCapacity, ids);
+    const std::vector<ListedAdapter> found = FtListAdapters(kListCapacity);
     log(_("------ Suche Ports ------"));
-    log(format(_("%d Ports gefunden:"), found));
+    log(format(_("%d Ports gefunden:"), int(found.size())));
     ui->cbCom->clear();
-    for (int k = 0; k < found; ++k) {
-        log(format(_("%d. port-ID: %lu"), k + 1, static_cast<unsigned long>(ids[k])));
-        ui->cbCom->addItem(QString::number(ids[k]));
+    for (size_t k = 0; k < found.size(); ++k) {
+        log(format(_("%d. port-ID: %lu"), int(k + 1), static_cast<unsigned long>(found[k].portId)));
+        addAdapterItem(ui->cbCom, found[k]);
     }
     log(QString(35, QLatin1Char('-')));
 
@@ -36,6 +35,17 @@ void TForm1::searchAdapters(std::optional<uint32_t> preferred)
         ui->bbSend->setEnabled(false);
     }
     controls::setEnabled(this, controls::kSearchFound, any);
+}
+
+void addAdapterItem(QComboBox* box, const ListedAdapter& adapter)
+{
+    QStringList tip;
+    tip << (adapter.info.serial.empty() ? QStringLiteral("No serial number")
+                                        : QStringLiteral("Serial number %1").arg(QString::fromStdString(adapter.info.serial)));
+    if (!adapter.info.description.empty())
+        tip << QString::fromStdString(adapter.info.description);
+    box->addItem(QString::number(adapter.portId));
+    box->setItemData(box->count() - 1, tip.join(QLatin1Char('\n')), Qt::ToolTipRole);
 }
 
 uint32_t portIdOfItem(const QString& item)

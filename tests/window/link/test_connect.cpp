@@ -49,6 +49,10 @@ private slots:
         QCOMPARE(cb->count(), 2);
         QCOMPARE(cb->currentIndex(), 0);
         QCOMPARE(bench.form().session().portId(), id);
+        // The items name port IDs only; their tooltips tell the adapters apart.
+        QCOMPARE(cb->itemText(0), QString::number(id));
+        const QString serial = QStringLiteral("SIM") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
+        QCOMPARE(cb->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("Serial number %1\nSimulated sensor").arg(serial));
         for (const char* name : kSearchButtons)
             QVERIFY2(bench.widget(name)->isEnabled(), name);
     }
