@@ -1,12 +1,18 @@
-// tarvo-cli --all read on eight simulated sensors, each behind its own 2400-baud line on the real
+// tarvo-cli --all read on many sensors at once, each behind its own 2400-baud line on the real
 // clock, against the same read on one of them: with one session and one thread per adapter the
-// lines are the limit, so eight take about as long as one. Counters: wall_vs_one (the wall time
-// against one sensor's), cpu_ms_per_sensor (process CPU time of a run, per sensor).
+// lines are the limit, so dozens take about as long as one.
+//
+// Two kinds of sensors: simulated in this process (BM_ReadAtOnce), and served each by a tarvo-sim
+// process of its own behind a sensor endpoint, as a measuring station's bench might run them
+// (BM_ReadEndpointsAtOnce). Counters: wall_vs_one (the wall time against one sensor's of the same
+// kind), cpu_ms_per_sensor (CPU time of this process, the command line's, per sensor and run).
 #include <QCoreApplication>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "cli/app/Runner.h"
 #include "cli/output/Console.h"
 #include "core/link/AdapterBackend.h"
+#include "core/link/EndpointBackend.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 
@@ -38,6 +45,44 @@ void installSensors(int count)
     setAdapterBackends(std::move(backends));
 }
 
+// Sensors served by tarvo-sim processes with a 2400-baud line each; they end with the object.
+class EndpointSensors {
+public:
+    explicit EndpointSensors(int count)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-sim");
+        for (int i = 0; i < count; ++i) {
+            auto& p = processes_.emplace_back(std::make_unique<QProcess>());
+            p->start(program, {"--listen", "127.0.0.1:0", "--line-timing", "--port-id", QString::number(2000 + i)});
+        }
+        std::vector<std::shared_ptr<AdapterBackend>> backends;
+        for (auto& p : processes_) {
+            if (!p->waitForReadyRead(5000))
+                continue;
+            const QString line = QString::fromUtf8(p->readLine()).trimmed();
+            const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
+            if (!line.startsWith(QLatin1String("listening on ")) || colon < 0)
+                continue;
+            backends.push_back(std::make_shared<EndpointBackend>("127.0.0.1", uint16_t(line.mid(colon + 1).toUInt())));
+        }
+        ready_ = int(backends.size()) == count;
+        setAdapterBackends(std::move(backends));
+    }
+    ~EndpointSensors()
+    {
+        setAdapterBackends({});
+        for (auto& p : processes_) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    bool ready() const { return ready_; }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    bool ready_ = false;
+};
+
 double processCpuMs()
 {
     timespec t{};
@@ -45,7 +90,7 @@ double processCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Wall time of one run in ms; the run must succeed.
+// Wall time of one run in ms; the run must succeed on every sensor.
 double timedRun(const Invocation& invocation, benchmark::State& state)
 {
     Silent console;
@@ -55,21 +100,15 @@ double timedRun(const Invocation& invocation, benchmark::State& state)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-const Invocation kReadOne = parseInvocation({"tarvo-cli", "--json", "read"}, QProcessEnvironment());
-const Invocation kReadAll = parseInvocation({"tarvo-cli", "--json", "--all", "read"}, QProcessEnvironment());
+const Invocation kReadOne = parseInvocation({"tarvo-cli", "--no-record", "--json", "read"}, QProcessEnvironment());
+const Invocation kReadAll = parseInvocation({"tarvo-cli", "--no-record", "--json", "--all", "read"}, QProcessEnvironment());
 
-double g_oneSensorMs = 0;
+// The wall time of one sensor of each kind, the base of wall_vs_one.
+std::map<std::string, double> g_oneSensorMs;
 
-} // namespace
-
-static void BM_ReadAtOnce(benchmark::State& state)
+// Runs the read on the sensors installed now and sets the counters.
+void measure(benchmark::State& state, const std::string& kind, int sensors)
 {
-    const int sensors = int(state.range(0));
-    if (sensors > 1 && g_oneSensorMs == 0) {
-        installSensors(1);
-        g_oneSensorMs = timedRun(kReadOne, state);
-    }
-    installSensors(sensors);
     const Invocation& invocation = sensors == 1 ? kReadOne : kReadAll;
     double wallMs = 0;
     const double cpuStart = processCpuMs();
@@ -78,13 +117,34 @@ static void BM_ReadAtOnce(benchmark::State& state)
     const double runs = double(state.iterations());
     const double meanMs = wallMs / runs;
     if (sensors == 1)
-        g_oneSensorMs = meanMs;
+        g_oneSensorMs[kind] = meanMs;
     state.counters["sensors"] = sensors;
     state.counters["cpu_ms_per_sensor"] = (processCpuMs() - cpuStart) / runs / sensors;
-    state.counters["wall_vs_one"] = meanMs / g_oneSensorMs;
+    if (g_oneSensorMs.count(kind))
+        state.counters["wall_vs_one"] = meanMs / g_oneSensorMs[kind];
+}
+
+} // namespace
+
+static void BM_ReadAtOnce(benchmark::State& state)
+{
+    installSensors(int(state.range(0)));
+    measure(state, "in-process", int(state.range(0)));
     setAdapterBackends({});
 }
 BENCHMARK(BM_ReadAtOnce)->Arg(1)->Arg(8)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+static void BM_ReadEndpointsAtOnce(benchmark::State& state)
+{
+    const EndpointSensors sensors(int(state.range(0)));
+    if (!sensors.ready()) {
+        state.SkipWithError("the tarvo-sim processes did not start");
+        return;
+    }
+    measure(state, "endpoints", int(state.range(0)));
+}
+BENCHMARK(BM_ReadEndpointsAtOnce)->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -38,7 +38,9 @@ struct EndpointBackend::Connection {
     uint16_t port = 0;
     std::atomic<int> fd{-1};
     std::atomic<int> generation{0};
-    int connectTimeoutMs = 300;
+    // An endpoint process on a busy machine (a station serving dozens of sensors) may take a while
+    // to accept and say hello; waiting for it beats failing an adapter that is there.
+    int connectTimeoutMs = 2000;
     int readTimeoutCapMs = -1;
     Steady::time_point lastFailure{};
     bool failedBefore = false;

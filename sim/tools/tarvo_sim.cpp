@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ const char* kUsage =
     "  --type N            adapter chip type it announces (default 5, FT232R)\n"
     "  --seed N            seed of the signal noise (default 1)\n"
     "  --covered           start with the fork covered\n"
+    "  --line-timing       let every byte take its time on the line (ten bit times at the adapter's\n"
+    "                      baud rate), as a real 2400-baud line does; answers otherwise come at once\n"
     "  --trace             print what reaches the adapter, with the time in ms, on standard output,\n"
     "                      and each change of the sensor's mode (\"mode configuration\")\n"
     "  --fault EXCHANGE:KIND[@N]\n"
@@ -94,9 +97,9 @@ struct Pending {
 
 class Session {
 public:
-    Session(int fd, sim::Sensor& sensor, sim::FaultPlan& faults, uint32_t portId, uint8_t type, uint8_t& directions,
-            uint8_t& levels)
-        : fd_(fd), sensor_(sensor), faults_(faults), directions_(directions), levels_(levels)
+    Session(int fd, sim::Sensor& sensor, sim::FaultPlan& faults, bool lineTiming, uint32_t portId, uint8_t type,
+            uint8_t& directions, uint8_t& levels)
+        : fd_(fd), sensor_(sensor), faults_(faults), lineTiming_(lineTiming), directions_(directions), levels_(levels)
     {
         traceMode(true);
         std::vector<uint8_t> hello;
@@ -161,12 +164,20 @@ private:
         switch (m.kind) {
         case endpoint::kWrite: {
             trace("write", m.payload);
-            // The line echoes first; the sensor's answers follow after their delays.
-            send(endpoint::kRead, m.payload);
+            // The line echoes first; the sensor's answers follow after their delays. With line
+            // timing each byte takes its ten bit times, on the way out and on the way back.
             const int64_t now = nowMs();
-            for (uint8_t b : m.payload) {
+            const double start = std::max(double(now), lineFreeMs_);
+            const double sent = start + double(m.payload.size()) * byteMs_;
+            lineFreeMs_ = sent;
+            if (byteMs_ > 0)
+                schedule(int64_t(std::ceil(sent)), m.payload);
+            else
+                send(endpoint::kRead, m.payload);
+            for (size_t k = 0; k < m.payload.size(); ++k) {
+                const int64_t arrived = byteMs_ > 0 ? int64_t(std::ceil(start + double(k + 1) * byteMs_)) : now;
                 const size_t framesBefore = sensor_.frames().size();
-                std::vector<sim::Reply> replies = sensor_.receive(b, now);
+                std::vector<sim::Reply> replies = sensor_.receive(m.payload[k], arrived);
                 std::optional<sim::FaultKind> fault;
                 if (sensor_.frames().size() > framesBefore)
                     fault = faults_.next(sim::exchangeOf(sensor_.frames().back()));
@@ -176,8 +187,14 @@ private:
                 }
                 for (sim::Reply& r : replies) {
                     std::vector<uint8_t> bytes = fault ? sim::applyFault(*fault, std::move(r.bytes)) : std::move(r.bytes);
-                    if (!bytes.empty())
-                        schedule(now + r.delayMs + (fault == sim::FaultKind::Late ? sim::kLateMs : 0), std::move(bytes));
+                    if (bytes.empty())
+                        continue;
+                    const double begins = std::max(double(arrived + r.delayMs + (fault == sim::FaultKind::Late ? sim::kLateMs : 0)),
+                                                   lineFreeMs_);
+                    const double done = begins + double(bytes.size()) * byteMs_;
+                    if (byteMs_ > 0)
+                        lineFreeMs_ = done;
+                    schedule(int64_t(std::ceil(done)), std::move(bytes));
                 }
             }
             deliverDue();
@@ -206,8 +223,15 @@ private:
         case endpoint::kPurge:
             trace("purge", m.payload);
             break;
+        case endpoint::kOpen:
+            // Ten bit times a byte (start, eight data bits, stop) at the adapter's baud rate.
+            if (lineTiming_ && m.payload.size() >= 4) {
+                const uint32_t baud = endpoint::getU32(m.payload.data());
+                byteMs_ = baud > 0 ? 10.0 * 1000.0 / double(baud) : 0.0;
+            }
+            break;
         default:
-            break;  // open, close: nothing for the sensor; unknown kinds are ignored
+            break;  // close: nothing for the sensor; unknown kinds are ignored
         }
     }
 
@@ -260,6 +284,9 @@ private:
     int fd_;
     sim::Sensor& sensor_;
     sim::FaultPlan& faults_;
+    bool lineTiming_;
+    double byteMs_ = 0;      // a byte's time on the line; 0: answers come at once
+    double lineFreeMs_ = 0;  // when the last byte put on the line has left it
     sim::Mode tracedMode_ = sim::Mode::Operating;
     uint8_t& directions_;
     uint8_t& levels_;
@@ -321,6 +348,7 @@ int main(int argc, char** argv)
     std::string listen;
     unsigned long portId = 0x7A5F0001, type = kFtTypeFT232R, seed = 1;
     bool covered = false;
+    bool lineTiming = false;
     sim::FaultPlan faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -337,6 +365,8 @@ int main(int argc, char** argv)
             covered = true;
         } else if (a == "--trace") {
             g_trace = true;
+        } else if (a == "--line-timing") {
+            lineTiming = true;
         } else if (a == "--listen" && hasValue) {
             listen = argv[++i];
         } else if (a == "--port-id" && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFul, portId)) {
@@ -391,7 +421,9 @@ int main(int argc, char** argv)
         }
         int one = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Session(client, sensor, faults, static_cast<uint32_t>(portId), static_cast<uint8_t>(type), directions, levels).run();
+        Session(client, sensor, faults, lineTiming, static_cast<uint32_t>(portId), static_cast<uint8_t>(type), directions,
+                levels)
+            .run();
         ::close(client);
     }
 }
