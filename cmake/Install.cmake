@@ -18,6 +18,8 @@ foreach(program ${TARVO_PROGRAMS})
   install(FILES ${TARVO_PACKAGING_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${TARVO_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
+# The shape of tarvo-cli's JSON, for the programs that read it.
+install(FILES ${TARVO_PACKAGING_DIR}/tarvo-cli.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo-cli)
 
 # --- Icons: the SVG as drawn, and PNGs rendered from it at the hicolor sizes ------------------------
 add_executable(tarvo_render_icon ${TARVO_PACKAGING_DIR}/render_icon.cpp)

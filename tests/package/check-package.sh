@@ -82,6 +82,7 @@ sort >"$work/headless.want" <<EOF
 -rw-r--r-- /usr/share/doc/tarvo-cli/copyright
 -rw-r--r-- /usr/share/man/man1/tarvo-cli.1.gz
 -rw-r--r-- /usr/share/man/man1/tarvo-sim.1.gz
+-rw-r--r-- /usr/share/tarvo-cli/tarvo-cli.schema.json
 EOF
 contents "$common" >"$work/common.have"
 {
