@@ -76,7 +76,8 @@ QString serialProblem(const QStringList& serials, const std::vector<Adapter>& li
         QStringList matches;
         for (const Adapter& a : listed)
             if (a.serial() == serial)
-                matches << adapterTitle(a);
+                matches << (a.busPath().isEmpty() ? adapterTitle(a)
+                                                  : QStringLiteral("%1 at USB %2").arg(adapterTitle(a), a.busPath()));
         if (matches.size() == 1)
             continue;
         if (matches.isEmpty()) {
@@ -88,7 +89,7 @@ QString serialProblem(const QStringList& serials, const std::vector<Adapter>& li
                 .arg(serial, known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")));
         }
         status = kExitUsage;
-        return QStringLiteral("Serial %1 names %2 adapters, so none is chosen: %3; choose by --port-id")
+        return QStringLiteral("Serial %1 names %2 adapters, so none is chosen: %3")
             .arg(serial).arg(matches.size()).arg(matches.join(QStringLiteral(" and ")));
     }
     return {};

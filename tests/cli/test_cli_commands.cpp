@@ -730,6 +730,14 @@ private slots:
         QTest::newRow("the second by port ID") << QStringList{"read", "--port-id", "77"} << 0 << 0 << 1;
         QTest::newRow("a port ID not listed") << QStringList{"read", "--port-id", "78"} << 1 << 0 << 0;
         QTest::newRow("a bad port ID") << QStringList{"read", "--port-id", "0x4D"} << 2 << 0 << 0;
+        QTest::newRow("the second by serial") << QStringList{"read", "--serial", "SIM0000004D"} << 0 << 0 << 1;
+        // One thread only on the virtual clock: serial and port ID name the same adapter, which runs once.
+        QTest::newRow("the same by serial and port ID")
+            << QStringList{"read", "--serial", "SIM0000004D", "--port-id", "77"} << 0 << 0 << 1;
+        QTest::newRow("a serial not listed") << QStringList{"read", "--serial", "SIM0000004E"} << 1 << 0 << 0;
+        QTest::newRow("a known and an unknown serial")
+            << QStringList{"read", "--serial", "SIM0000004D", "--serial", "A50285BI"} << 1 << 0 << 0;
+        QTest::newRow("serial beside --all") << QStringList{"read", "--all", "--serial", "SIM0000004D"} << 2 << 0 << 0;
     }
     void adapterChoice()
     {
@@ -751,12 +759,75 @@ private slots:
             QVERIFY(r.err.contains(QString("  %1 (Simulated sensor)\n  77 (Simulated sensor)\n").arg(kPort)));
             QVERIFY(backend->wire().empty() && second->wire().empty());
         }
+        if (QTest::currentDataTag() == QLatin1String("a known and an unknown serial"))
+            QVERIFY2(r.err.contains("No adapter with serial A50285BI is listed; the listed serials: SIM7A5F0001, "
+                                    "SIM0000004D"),
+                     qPrintable(r.err));
         if (QTest::currentDataTag() == QLatin1String("a port ID not listed")) {
             const QJsonObject a = runCli(args + QStringList{"--json"}).adapter();
             QCOMPARE(a.value("port_id").toInt(), 78);
             QVERIFY(a.value("type").isNull());
             QVERIFY(a.value("error").toString().contains("No adapter with this port ID is listed"));
         }
+    }
+
+    // A station's program reads one JSON object a line on standard error, in the order things happen;
+    // the document on standard output and the human progress stay as they were.
+    void progressLinesForPrograms_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("events"); // event names in order, repeats folded
+        QTest::addColumn<int>("lines");
+        const QString settings = write("progress.ini", kFactorySettings);
+        const QString hex = write("progress.hex", hexImage(3 * 64));
+        QTest::newRow("read") << QStringList{"read"} << QStringList{"connect", "read", "put_back", "done"} << 4;
+        // The read before the change, then twelve parameters in the first pass.
+        QTest::newRow("send") << QStringList{"send", settings, "--yes"}
+                              << QStringList{"connect", "read", "send", "read", "put_back", "done"} << 17;
+        QTest::newRow("dump") << QStringList{"eeprom", "dump"} << QStringList{"connect", "dump", "put_back", "done"} << 5;
+        QTest::newRow("update") << QStringList{"update", hex, "--yes"}
+                                << QStringList{"connect", "read", "block", "put_back", "done"} << 7;
+    }
+    void progressLinesForPrograms()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, events);
+        QFETCH(int, lines);
+        const CliResult r = runCli(args + QStringList{"--progress", "json", "--json", "--no-record"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.adapter().value("ok").toBool(), true);
+        QStringList seen;
+        qint64 lastTime = 0;
+        const QStringList errLines = r.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errLines.size(), lines);
+        for (const QString& line : errLines) {
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+            QCOMPARE(o.value("schema").toInt(), 1);
+            QCOMPARE(o.value("port_id").toInteger(), qint64(kPort));
+            QVERIFY(o.value("time_ms").toInteger() >= lastTime);
+            lastTime = o.value("time_ms").toInteger();
+            const QString event = o.value("event").toString();
+            if (seen.isEmpty() || seen.last() != event)
+                seen << event;
+            if (event == "block") {
+                QCOMPARE(o.value("blocks").toInt(), 3);
+                QCOMPARE(o.value("retry").toInt(), 0);
+            }
+            if (event == "done")
+                QCOMPARE(o.value("ok").toBool(), true);
+        }
+        QCOMPARE(seen, events);
+        if (QTest::currentDataTag() == QLatin1String("send")) {
+            const QJsonObject last = QJsonDocument::fromJson(errLines[errLines.size() - 4].toUtf8()).object();
+            QCOMPARE(last.value("parameter").toInt(), 12);
+            QCOMPARE(last.value("pass").toInt(), 1);
+        }
+        // Without the option nothing but the human progress reaches standard error.
+        sensor = std::make_shared<sim::Sensor>();
+        setAdapterBackends({std::make_shared<SimBackend>(sensor, kPort)});
+        QVERIFY(!runCli(args + QStringList{"--no-record"}).err.contains("{\""));
     }
 
     void listShowsEveryAdapter()
