@@ -26,7 +26,7 @@ TForm1::TForm1(QWidget* parent)
 {
     // Before any control exists: Qt keeps the first accessible interface it makes for a control.
     installAccessibleInterfaces();
-    // 2a: every control with its design-time properties.
+    // Every control with the properties it has in the designer.
     ui->setupUi(this);
     setFixedSize(977, 706);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -40,7 +40,8 @@ TForm1::TForm1(QWidget* parent)
     setupControls();
     connectHandlers();
 
-    // 2b to 2e, in this order.
+    // Preferences, the controls' first contents, then the translation: in this order, so that a text
+    // the first steps put into a control is translated with the designer's texts.
     LoadPreferences();
     SetFormA(0);
     if (modes_.expert)
