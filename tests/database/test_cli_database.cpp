@@ -43,10 +43,6 @@ class TestCliDatabase : public QObject {
         return e;
     }
     QString stationUrl() const { return server->url(QLatin1String(PostgresServer::kStationA)); }
-    int rows(const QString& where = QStringLiteral("true"))
-    {
-        return server->sql(QStringLiteral("SELECT count(*) FROM service_record WHERE %1").arg(where)).trimmed().toInt();
-    }
     Run timed(const QStringList& args, const QProcessEnvironment& e, qint64& ms)
     {
         QElapsedTimer t;
@@ -68,9 +64,7 @@ private slots:
     void init()
     {
         home = std::make_unique<QTemporaryDir>();
-        QVERIFY(!server->sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                                            "TRUNCATE service_record; "
-                                            "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")).isNull());
+        QVERIFY(server->clearRecord());
     }
     void cleanupTestCase() { server.reset(); }
 
@@ -83,7 +77,7 @@ private slots:
                  QStringLiteral("%1|1|read|ok|SIM7A5F0001").arg(QSysInfo::machineHostName()));
         // --no-record leaves the record and the database alone.
         QCOMPARE(runProgram({"--demo", "--no-record", "read"}, env(stationUrl())).status, 0);
-        QCOMPARE(rows(), 1);
+        QCOMPARE(server->rows(), 1);
     }
 
     void thePreferenceNamesTheDatabaseToo()
@@ -94,7 +88,7 @@ private slots:
         prefs.write("[General]\nRecordDatabase=\"" + stationUrl().toUtf8() + "\"\n");
         prefs.close();
         QCOMPARE(runProgram({"--demo", "read"}, env(QString())).status, 0);
-        QCOMPARE(rows(), 1);
+        QCOMPARE(server->rows(), 1);
     }
 
     void aDatabaseDownOrFrozenCostsACommandSecondsAndLosesNothing_data()
@@ -124,7 +118,7 @@ private slots:
                                                  "postgresql://station_a@[")),
                  qPrintable(r.err));
         QVERIFY(r.err.endsWith(QStringLiteral("'tarvo-cli record sync' delivers them\n")));
-        QCOMPARE(rows(), 1);
+        QCOMPARE(server->rows(), 1);
 
         const Run sync = runProgram({"record", "sync"}, env(stationUrl()));
         QCOMPARE(sync.status, 0);
@@ -224,7 +218,7 @@ private slots:
         for (const Run& r : {down, sync})
             QVERIFY2(!(r.out + r.err).contains(secret), qPrintable(r.err));
         QCOMPARE(runProgram({"record", "sync"}, e).status, 0);
-        QCOMPARE(rows(), 1);
+        QCOMPARE(server->rows(), 1);
 
         // A setting that is no connection string is named, not printed.
         const Run bad = runProgram({"--demo", "read"}, env(QStringLiteral("nonsense ") + secret));

@@ -71,10 +71,6 @@ class TestDelivery : public QObject {
 
     std::unique_ptr<PostgresServer> server;
 
-    int rows(const QString& where = QStringLiteral("true"))
-    {
-        return server->sql(QStringLiteral("SELECT count(*) FROM service_record WHERE %1").arg(where)).trimmed().toInt();
-    }
 
 private slots:
     void initTestCase()
@@ -84,9 +80,7 @@ private slots:
         // The stations' passwords come from a password file, as on a station.
         qputenv("PGPASSFILE", QFile::encodeName(server->passFile()));
     }
-    void init() { QVERIFY(!server->sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                                                      "TRUNCATE service_record; "
-                                                      "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")).isNull()); }
+    void init() { QVERIFY(server->clearRecord()); }
     void cleanupTestCase() { server.reset(); }
 
     void eachLineGoesInOnceWithItsColumns()
@@ -116,7 +110,7 @@ private slots:
         QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
         QCOMPARE(d.delivered, 0);
         QVERIFY(d.conflicts.isEmpty());
-        QCOMPARE(rows(), 3);
+        QCOMPARE(server->rows(), 3);
         // A line sent once more by hand is refused by the table itself.
         QCOMPARE(server->sql(QStringLiteral("INSERT INTO service_record SELECT * FROM service_record LIMIT 1"),
                              QLatin1String(PostgresServer::kStationA)),
@@ -145,7 +139,7 @@ private slots:
         d = a.deliver();
         QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
         QCOMPARE(d.delivered, 3);
-        QCOMPARE(rows(QStringLiteral("host = 'station-a'")), 4);
+        QCOMPARE(server->rows(QStringLiteral("host = 'station-a'")), 4);
         QCOMPARE(server->sql(QStringLiteral("SELECT string_agg(seq::text, ',' ORDER BY seq) FROM service_record")).trimmed(),
                  QStringLiteral("1,2,3,4"));
     }
@@ -280,7 +274,7 @@ private slots:
         // Not even the owner, while the trigger stands.
         QVERIFY(server->sql(QStringLiteral("UPDATE service_record SET outcome = 'failed'")).isNull());
         QVERIFY2(server->lastError().contains(QStringLiteral("the service record takes new lines only")), qPrintable(server->lastError()));
-        QCOMPARE(rows(QStringLiteral("outcome = 'ok'")), 1);
+        QCOMPARE(server->rows(QStringLiteral("outcome = 'ok'")), 1);
     }
 
     void passwordInTheAddressIsNeverShown()

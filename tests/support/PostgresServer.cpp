@@ -170,6 +170,20 @@ QString PostgresServer::sql(const QString& statements, const QString& role, cons
     return out.isNull() ? QStringLiteral("") : out;
 }
 
+int PostgresServer::rows(const QString& where)
+{
+    const QString count = sql(QStringLiteral("SELECT count(*) FROM service_record WHERE %1").arg(where));
+    return count.isNull() ? -1 : count.trimmed().toInt();
+}
+
+bool PostgresServer::clearRecord()
+{
+    return !sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
+                               "TRUNCATE service_record; "
+                               "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only"))
+                .isNull();
+}
+
 bool PostgresServer::start()
 {
     const QString data = dir_.filePath(QStringLiteral("data"));

@@ -33,6 +33,10 @@ public:
     QString sql(const QString& statements, const QString& role = QStringLiteral("tarvo_admin"),
                 const QString& database = QStringLiteral("tarvo"));
     QString lastError() const { return lastError_; }
+    // The rows of service_record that pass the condition; -1 when it cannot be read.
+    int rows(const QString& where = QStringLiteral("true"));
+    // Empties service_record, as only its owner can and only past its trigger.
+    bool clearRecord();
 
     bool stop();
     bool start();
