@@ -18,6 +18,8 @@ foreach(program ${TARVO_PROGRAMS})
   install(FILES ${TARVO_PACKAGING_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${TARVO_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
+# What a plant's database owner runs once to set up the service record's table and roles.
+install(FILES ${CMAKE_SOURCE_DIR}/database/service-record.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)
 
 # --- Icons: the SVG as drawn, and PNGs rendered from it at the hicolor sizes ------------------------
 add_executable(tarvo_render_icon ${TARVO_PACKAGING_DIR}/render_icon.cpp)
