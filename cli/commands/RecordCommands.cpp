@@ -56,12 +56,16 @@ QJsonValue placeJson(const std::optional<FileLine>& line)
     return QJsonObject{{QStringLiteral("file"), line->file}, {QStringLiteral("line"), line->number}};
 }
 
-class RecordShowCommand : public Command {
+// A command on the record: it runs once, on no adapter.
+class RecordCommand : public Command {
 public:
     bool needsSensor() const override { return false; }
     bool worksOnRecord() const override { return true; }
     void run(SensorJob&) const override {}
+};
 
+class RecordShowCommand : public RecordCommand {
+public:
     int runOnRecord(const Invocation& inv, Console& console) const override
     {
         RecordFilter filter;
@@ -106,12 +110,9 @@ public:
     }
 };
 
-class RecordVerifyCommand : public Command {
+class RecordVerifyCommand : public RecordCommand {
 public:
     explicit RecordVerifyCommand(QStringList files) : files_(std::move(files)) {}
-    bool needsSensor() const override { return false; }
-    bool worksOnRecord() const override { return true; }
-    void run(SensorJob&) const override {}
 
     int runOnRecord(const Invocation& inv, Console& console) const override
     {
@@ -240,11 +241,8 @@ private:
     QStringList files_;
 };
 
-class RecordSyncCommand : public Command {
+class RecordSyncCommand : public RecordCommand {
 public:
-    bool needsSensor() const override { return false; }
-    bool worksOnRecord() const override { return true; }
-    void run(SensorJob&) const override {}
 
     int runOnRecord(const Invocation& inv, Console& console) const override
     {

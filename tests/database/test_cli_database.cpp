@@ -11,8 +11,6 @@
 #include <QtTest>
 
 #include "cli/ProgramRun.h"
-#include "core/record/ServiceRecord.h"
-#include "database/Outbox.h"
 #include "support/PostgresServer.h"
 
 namespace {
@@ -136,19 +134,7 @@ private slots:
     void showReadsEveryStationsLines()
     {
         QCOMPARE(runProgram({"--demo", "read"}, env(stationUrl())).status, 0);
-        // Another station's line, delivered as that station does.
-        QTemporaryDir other;
-        ServiceRecord record(other.filePath(QStringLiteral("service-record.jsonl")));
-        record.setStation({QStringLiteral("bert"), QStringLiteral("station-b")});
-        ServiceEntry e;
-        e.portId = 99;
-        e.adapterSerial = QStringLiteral("B7");
-        e.action = QStringLiteral("teach");
-        e.outcome = QStringLiteral("failed");
-        QVERIFY(record.append(e).written);
-        qputenv("PGPASSFILE", QFile::encodeName(server->passFile()));
-        const std::optional<PlantDatabase> db = plantDatabase(server->url(QLatin1String(PostgresServer::kStationB)), QStringLiteral("test"));
-        QCOMPARE(Outbox(record.path()).deliver(*db, QStringLiteral("station-b"), Deadline(10000)).delivered, 1);
+        QCOMPARE(server->deliverFromStationB(99, QStringLiteral("B7"), QStringLiteral("teach"), QStringLiteral("failed")), 1);
 
         const Run all = runProgram({"record", "show", "--json"}, env(stationUrl()));
         QCOMPARE(all.status, 0);

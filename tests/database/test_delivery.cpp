@@ -71,7 +71,6 @@ class TestDelivery : public QObject {
 
     std::unique_ptr<PostgresServer> server;
 
-
 private slots:
     void initTestCase()
     {

@@ -6,10 +6,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/record/ServiceRecord.h"
-#include "database/Outbox.h"
 #include "support/Bench.h"
 #include "support/ContextMenu.h"
 #include "support/PostgresServer.h"
@@ -18,7 +17,6 @@ class TestWindowDatabase : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PostgresServer> server;
-
 
 private slots:
     void initTestCase()
@@ -88,17 +86,7 @@ private slots:
         bench.start();
         bench.selectAdapter();
         bench.w<QAbstractButton>("bbRead")->click();
-        // Another station's line, delivered as that station does.
-        QTemporaryDir other;
-        ServiceRecord record(other.filePath(QStringLiteral("service-record.jsonl")));
-        record.setStation({QStringLiteral("bert"), QStringLiteral("station-b")});
-        ServiceEntry e;
-        e.portId = 99;
-        e.action = QStringLiteral("teach");
-        e.outcome = QStringLiteral("ok");
-        QVERIFY(record.append(e).written);
-        const std::optional<PlantDatabase> db = plantDatabase(server->url(QLatin1String(PostgresServer::kStationB)), QStringLiteral("test"));
-        QCOMPARE(Outbox(record.path()).deliver(*db, QStringLiteral("station-b"), Deadline(10000)).delivered, 1);
+        QCOMPARE(server->deliverFromStationB(99, QString(), QStringLiteral("teach"), QStringLiteral("ok")), 1);
         QTRY_VERIFY_WITH_TIMEOUT(server->rows() >= 2, 10000);
         const int total = server->rows();
 

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "core/record/ServiceRecord.h"
+#include "database/Outbox.h"
+
 namespace {
 
 constexpr char kSocket[] = "sock";
@@ -182,6 +185,23 @@ bool PostgresServer::clearRecord()
                                "TRUNCATE service_record; "
                                "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only"))
                 .isNull();
+}
+
+int PostgresServer::deliverFromStationB(uint32_t portId, const QString& serial, const QString& action, const QString& outcome)
+{
+    QTemporaryDir station;
+    ServiceRecord record(station.filePath(QStringLiteral("service-record.jsonl")));
+    record.setStation({QStringLiteral("bert"), QStringLiteral("station-b")});
+    ServiceEntry e;
+    e.portId = portId;
+    e.adapterSerial = serial;
+    e.action = action;
+    e.outcome = outcome;
+    if (!record.append(e).written)
+        return -1;
+    qputenv("PGPASSFILE", QFile::encodeName(passFile()));
+    const std::optional<PlantDatabase> db = plantDatabase(url(QLatin1String(kStationB)), QStringLiteral("test"));
+    return Outbox(record.path()).deliver(*db, QStringLiteral("station-b"), Deadline(10000)).delivered;
 }
 
 bool PostgresServer::start()

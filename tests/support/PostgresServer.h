@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <sys/types.h>
 
 class PostgresServer {
@@ -37,6 +38,9 @@ public:
     int rows(const QString& where = QStringLiteral("true"));
     // Empties service_record, as only its owner can and only past its trigger.
     bool clearRecord();
+    // One line of another station (host station-b, operator bert, role station_b) with this
+    // adapter, action and outcome, delivered as that station delivers; the lines the table took.
+    int deliverFromStationB(uint32_t portId, const QString& serial, const QString& action, const QString& outcome);
 
     bool stop();
     bool start();
