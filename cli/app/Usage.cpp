@@ -23,8 +23,8 @@ const char* const kOptions =
     "  --no-record                  leave this run out of the service record\n"
     "  -h, --help                   show this text\n"
     "  -v, --version                show the version\n"
-    "\nFilters of record show, beside --serial and --port-id (all but --since and --until\nmay be repeated):\n"
-    "  --action ACTION              read, send, teach, calibrate, store-reference, ...\n"
+    "\nFilters of record show, beside --serial and --port-id (--action and --outcome\nmay be repeated):\n"
+    "  --action ACTION              read, send, teach, calibrate, update, ...\n"
     "  --outcome OUTCOME            ok, failed, cancelled or stopped\n"
     "  --since TIME                 from this time on: 2026-12-06 or 2026-12-06T09:30\n"
     "  --until TIME                 before this time; a date alone: to its end\n";

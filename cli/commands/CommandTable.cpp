@@ -25,8 +25,7 @@ const CommandSpec kCommands[] = {
     {"eeprom write", "ADDR VALUE", "write one EEPROM byte (ADDR 0..248, VALUE 0..255)", true, makeEepromWriteCommand},
     {"update", "FILE.hex", "replace the firmware from an Intel HEX file", true, makeUpdateCommand},
     {"record show", "", "the service record's lines, filtered, newest last", false, makeRecordShowCommand},
-    {"record verify", "[FILE...]", "check the record's hash chain (and the plant database's copy)", false,
-     makeRecordVerifyCommand},
+    {"record verify", "[FILE...]", "check the record's chain and the database's copy", false, makeRecordVerifyCommand},
     {"record sync", "", "deliver the lines waiting for the plant database", false, makeRecordSyncCommand},
 };
 
