@@ -20,6 +20,8 @@ endforeach()
 install(FILES ${TARVO_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
 # The shape of tarvo-cli's JSON, for the programs that read it.
 install(FILES ${TARVO_PACKAGING_DIR}/tarvo-cli.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo-cli)
+# What a plant's database owner runs once to set up the service record's table and roles.
+install(FILES ${CMAKE_SOURCE_DIR}/database/service-record.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)
 
 # --- Icons: the SVG as drawn, and PNGs rendered from it at the hicolor sizes ------------------------
 add_executable(tarvo_render_icon ${TARVO_PACKAGING_DIR}/render_icon.cpp)

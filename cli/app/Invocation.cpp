@@ -21,6 +21,8 @@ void describe(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("yes"), QString()});
     parser.addOption({QStringLiteral("no-record"), QString()});
+    for (const char* filter : {"action", "outcome", "since", "until"})
+        parser.addOption({QLatin1String(filter), QString(), QStringLiteral("VALUE")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
     parser.addOption({{QStringLiteral("v"), QStringLiteral("version")}, QString()});
 }
@@ -118,6 +120,10 @@ Invocation parseInvocation(const QStringList& args, const QProcessEnvironment& e
         if (format != QLatin1String("json"))
             return usageError(o, QStringLiteral("Bad progress format \"%1\": only json is known").arg(format));
     o.progressJson = !progress.isEmpty();
+    o.actions = undisguised(parser.values(QStringLiteral("action")));
+    o.outcomes = undisguised(parser.values(QStringLiteral("outcome")));
+    o.since = undisguised(parser.values(QStringLiteral("since")));
+    o.until = undisguised(parser.values(QStringLiteral("until")));
 
     QStringList positional = undisguised(parser.positionalArguments());
     if (positional.isEmpty())

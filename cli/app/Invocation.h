@@ -28,6 +28,8 @@ struct Invocation {
     bool noRecord = false;
     // --progress json: progress lines for programs on standard error.
     bool progressJson = false;
+    // record show's filters besides --serial and --port-id, as given.
+    QStringList actions, outcomes, since, until;
 
     QString command;
     QStringList arguments;

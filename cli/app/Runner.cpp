@@ -6,6 +6,7 @@
 
 #include "cli/app/ExitStatus.h"
 #include "cli/app/Interrupt.h"
+#include "cli/app/PlantDelivery.h"
 #include "cli/app/SessionProgress.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Console.h"
@@ -230,6 +231,11 @@ int runInvocation(const Invocation& inv, Console& console)
     const std::unique_ptr<Command> command = makeCommand(inv.command, inv.arguments, error);
     if (!command)
         return refuse(kExitUsage, error, tryHelp);
+    // The record's commands choose no adapter: --serial and --port-id filter their lines.
+    if (command->worksOnRecord())
+        return command->runOnRecord(inv, console);
+    if (!inv.actions.isEmpty() || !inv.outcomes.isEmpty() || !inv.since.isEmpty() || !inv.until.isEmpty())
+        return refuse(kExitUsage, QStringLiteral("--action, --outcome, --since and --until filter record show only"), tryHelp);
     if (command->changesSensor() && !inv.yes)
         return refuse(kExitUsage, QStringLiteral("%1 changes the sensor: nothing was sent. Add --yes to allow it.")
                                       .arg(command->name()));
@@ -284,5 +290,7 @@ int runInvocation(const Invocation& inv, Console& console)
     for (const AdapterReport& r : reports)
         for (const QString& w : r.warnings())
             console.err(QStringLiteral("tarvo-cli: %1: %2\n").arg(r.adapter().portId).arg(w));
+    if (record && command->needsSensor())
+        deliverToPlant(*record, console);
     return status;
 }

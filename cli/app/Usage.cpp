@@ -22,7 +22,12 @@ const char* const kOptions =
     "  --yes                        allow the commands that change the sensor\n"
     "  --no-record                  leave this run out of the service record\n"
     "  -h, --help                   show this text\n"
-    "  -v, --version                show the version\n";
+    "  -v, --version                show the version\n"
+    "\nFilters of record show, beside --serial and --port-id (--action and --outcome\nmay be repeated):\n"
+    "  --action ACTION              read, send, teach, calibrate, update, ...\n"
+    "  --outcome OUTCOME            ok, failed, cancelled or stopped\n"
+    "  --since TIME                 from this time on: 2026-12-06 or 2026-12-06T09:30\n"
+    "  --until TIME                 before this time; a date alone: to its end\n";
 
 const char* const kExitStatus =
     "Exit status: 0 done; 1 a sensor or adapter failed (or diff found a difference);\n"

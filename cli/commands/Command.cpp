@@ -38,16 +38,16 @@ QString oneOf(const QStringList& words)
 
 bool countArguments(const CommandSpec& spec, const QStringList& args, QString& error)
 {
-    const int count = spec.argumentCount();
-    if (args.size() == count)
+    const int least = spec.minArguments(), most = spec.maxArguments();
+    if (args.size() >= least && (most < 0 || args.size() <= most))
         return true;
     const QString name = QLatin1String(spec.name);
     const QString usage = QStringLiteral("Usage: tarvo-cli %1").arg(spec.synopsis());
-    if (args.size() > count)
-        error = QStringLiteral("Unexpected argument \"%1\" after \"%2\". %3").arg(args[count], name, usage);
+    if (most >= 0 && args.size() > most)
+        error = QStringLiteral("Unexpected argument \"%1\" after \"%2\". %3").arg(args[most], name, usage);
     else
         error = QStringLiteral("\"%1\" needs %2 argument%3. %4")
-                    .arg(name).arg(count).arg(count == 1 ? QString() : QStringLiteral("s"), usage);
+                    .arg(name).arg(least).arg(least == 1 ? QString() : QStringLiteral("s"), usage);
     return false;
 }
 

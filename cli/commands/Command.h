@@ -9,11 +9,13 @@
 #include <optional>
 
 class AdapterReport;
+class Console;
 class ProgressLines;
 class ServiceRecorder;
 class Session;
 class UpdateProgress;
 struct CommandSpec;
+struct Invocation;
 
 // What a command gets on one adapter.
 struct SensorJob {
@@ -49,6 +51,10 @@ public:
     // Whether it changes the sensor: then it needs --yes, and the sensor is read before it runs.
     bool changesSensor() const;
     virtual bool needsSensor() const { return true; }
+    // Commands on the service record work on no adapter: they run once, in place of choosing
+    // adapters (so --serial and --port-id are filters to them), and return the exit status.
+    virtual bool worksOnRecord() const { return false; }
+    virtual int runOnRecord(const Invocation& /*invocation*/, Console& /*console*/) const { return 0; }
     virtual bool showsProgress() const { return false; }
     // The line it leaves in the service record; none for the commands that only look.
     virtual std::optional<RecordedAs> recordedAs() const { return std::nullopt; }

@@ -1,5 +1,6 @@
 #include "cli/commands/CommandTable.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -23,6 +24,9 @@ const CommandSpec kCommands[] = {
     {"eeprom dump", "", "read the whole EEPROM", false, makeEepromDumpCommand},
     {"eeprom write", "ADDR VALUE", "write one EEPROM byte (ADDR 0..248, VALUE 0..255)", true, makeEepromWriteCommand},
     {"update", "FILE.hex", "replace the firmware from an Intel HEX file", true, makeUpdateCommand},
+    {"record show", "", "the service record's lines, filtered, newest last", false, makeRecordShowCommand},
+    {"record verify", "[FILE...]", "check the record's chain and the database's copy", false, makeRecordVerifyCommand},
+    {"record sync", "", "deliver the lines waiting for the plant database", false, makeRecordSyncCommand},
 };
 
 } // namespace
@@ -33,9 +37,15 @@ QString CommandSpec::synopsis() const
     return *arguments ? words + QLatin1Char(' ') + QLatin1String(arguments) : words;
 }
 
-int CommandSpec::argumentCount() const
+int CommandSpec::minArguments() const
 {
-    return int(QString::fromLatin1(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    const QStringList words = QString::fromLatin1(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return int(std::count_if(words.begin(), words.end(), [](const QString& w) { return !w.startsWith(QLatin1Char('[')); }));
+}
+
+int CommandSpec::maxArguments() const
+{
+    return QLatin1String(arguments).endsWith(QLatin1String("...]")) ? -1 : minArguments();
 }
 
 std::span<const CommandSpec> commandTable() { return {std::begin(kCommands), std::end(kCommands)}; }

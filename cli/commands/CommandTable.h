@@ -15,14 +15,17 @@ using CommandMaker = std::unique_ptr<Command> (*)(const QStringList& args, QStri
 
 struct CommandSpec {
     const char* name;      // the command words: "read", "eeprom write"
-    const char* arguments; // the arguments after them, a word each: "", "FILE", "ADDR VALUE"
+    const char* arguments; // the arguments after them, a word each: "", "FILE", "ADDR VALUE";
+                           // "[FILE...]": any number of them
     const char* summary;   // its line in --help
     bool changesSensor;    // needs --yes; the sensor is read before it runs
     CommandMaker make;
 
     // The command as it is written: "eeprom write ADDR VALUE".
     QString synopsis() const;
-    int argumentCount() const;
+    // How many arguments it takes: at least, and at most (-1: no limit).
+    int minArguments() const;
+    int maxArguments() const;
 };
 
 // In the order --help and the manual page list them.
@@ -47,3 +50,6 @@ std::unique_ptr<Command> makeEepromReadCommand(const QStringList& args, QString&
 std::unique_ptr<Command> makeEepromDumpCommand(const QStringList& args, QString& error);
 std::unique_ptr<Command> makeEepromWriteCommand(const QStringList& args, QString& error);
 std::unique_ptr<Command> makeUpdateCommand(const QStringList& args, QString& error);
+std::unique_ptr<Command> makeRecordShowCommand(const QStringList& args, QString& error);
+std::unique_ptr<Command> makeRecordVerifyCommand(const QStringList& args, QString& error);
+std::unique_ptr<Command> makeRecordSyncCommand(const QStringList& args, QString& error);

@@ -1,44 +1,20 @@
 #pragma once
 // The service record: one JSON line per command a technician ran on a sensor, appended to a file
-// of the user's state folder, so it can be shown later what was set on which sensor and when.
+// of the user's state folder, so it can be shown later who set what on which sensor, and when.
 //
 // Each line is written with a single write() on a file opened for appending, so lines of several
-// sessions, threads and processes never interleave. The file is rotated before it would grow past
-// 1 MiB; five older files are kept (.1 newest, .5 oldest). A write that fails is reported as a
-// value and never stops the command it records.
-#include <QByteArray>
+// sessions, threads and processes never interleave. Writers take the record's lock (an flock on
+// its folder) to give their line the next place in the hash chain; a writer that does not get the
+// lock within a short wait writes its line all the same, marked unchained, rather than hold up
+// the command it records. The file is rotated under the lock before it would grow past 1 MiB;
+// five older files are kept (.1 newest, .5 oldest), and the chain runs on across them. A write
+// that fails is reported as a value and never stops the command it records.
 #include <QDateTime>
-#include <QJsonValue>
 #include <QString>
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <utility>
-#include <vector>
 
-// Values in the order they are written: {"level_max", 200}, {"file", "x.hex"}.
-using RecordValues = std::vector<std::pair<QString, QJsonValue>>;
-
-// What the sensor said it is.
-struct SensorIdentification {
-    QString firmware;   // "V2.3"
-    int hardwareId = 0;
-    QString model;      // from the model table, or the ID in decimal
-};
-
-struct ServiceEntry {
-    QString source;     // the front end: "window" or "cli"
-    uint32_t portId = 0;
-    QString adapterSerial;                       // empty: the adapter has none, or it is gone
-    bool simulated = false;                      // the sensor was a simulated one
-    std::optional<SensorIdentification> sensor;  // unknown when the command did not learn it
-    QString action;     // "read", "send", "teach", "calibrate", "store-reference", "eeprom-write", "update"
-    QString detail;     // e.g. "open", "covered", "min", "max", "temperature", "connect"; empty: none
-    QString outcome;    // "ok", "failed", "cancelled"
-    QString reason;     // why it was not ok, in a few words
-    RecordValues before; // the sensor's values before a changing command; empty: not written
-    RecordValues after;
-};
+#include "core/record/RecordLine.h"
+#include "core/record/Station.h"
 
 // The result of an append: written, or why not.
 struct RecordWrite {
@@ -46,15 +22,12 @@ struct RecordWrite {
     QString error;
 };
 
-// The time of a line: ISO 8601 with milliseconds and the offset from UTC ("+01:00", also "+00:00").
-QString recordTime(const QDateTime& time);
-// One line of the record, newline included; keys in a fixed order, empty optional parts left out.
-QByteArray serviceRecordLine(const ServiceEntry& entry, const QDateTime& time);
-
 class ServiceRecord {
 public:
     static constexpr qint64 kRotateBytes = 1024 * 1024;
     static constexpr int kKeptFiles = 5;
+    // How long a writer waits for the lock before it writes its line unchained.
+    static constexpr int kLockWaitMs = 500;
 
     // $XDG_STATE_HOME/tarvo/service-record.jsonl; ~/.local/state when the variable is unset,
     // empty or not an absolute path.
@@ -65,17 +38,25 @@ public:
     QString path() const { return path_; }
     // Where the time of a line comes from; the computer's clock unless set.
     void setClock(std::function<QDateTime()> now);
+    // Who writes and where; the running user and this computer unless set.
+    void setStation(Station station) { station_ = std::move(station); }
+    const Station& station() const { return station_; }
+    void setLockWait(int ms) { lockWaitMs_ = ms; }
+    // Called after each line written, on the writer's thread.
+    void setWritten(std::function<void()> written) { written_ = std::move(written); }
 
-    // Stamps the entry with the time and appends it as one line. Creates the folder when it is
-    // missing. Safe to call from several threads and processes at once; never throws, never waits
-    // for another writer.
+    // Stamps the entry with the time, the station and its place in the chain, and appends it as
+    // one line. Creates the folder when it is missing. Safe to call from several threads and
+    // processes at once; never throws, and waits for another writer at most the lock wait.
     RecordWrite append(const ServiceEntry& entry) const;
 
 private:
-    RecordWrite appendLine(const QByteArray& line) const;
-    void rotate(qint64 incoming) const;
+    RecordWrite appendLine(int fd, const QByteArray& line) const;
 
     QString path_;
     qint64 rotateBytes_;
     std::function<QDateTime()> now_;
+    Station station_;
+    int lockWaitMs_ = kLockWaitMs;
+    std::function<void()> written_;
 };

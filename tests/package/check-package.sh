@@ -95,6 +95,7 @@ contents "$common" >"$work/common.have"
   done
   echo "-rw-r--r-- /usr/share/locale/en/LC_MESSAGES/default.mo"
   echo "-rw-r--r-- /usr/share/metainfo/org.example.velmar.tarvo.adapters.metainfo.xml"
+  echo "-rw-r--r-- /usr/share/tarvo/service-record.sql"
 } | sort >"$work/common.want"
 for p in window headless common; do
   if ! diff -u "$work/$p.want" "$work/$p.have" >"$work/$p.diff"; then
@@ -110,10 +111,10 @@ has() { # LIST NAME
 }
 window_depends=$(depends_of "$window")
 headless_depends=$(depends_of "$headless")
-for lib in tarvo-common libqt6widgets6 libqt6svg6 libftdi1-2; do
+for lib in tarvo-common libqt6widgets6 libqt6svg6 libftdi1-2 libpq5; do
   has "$window_depends" "$lib" || fail "tarvo does not depend on $lib: $(field "$window" Depends)"
 done
-for lib in tarvo-common libqt6core6 libftdi1-2; do
+for lib in tarvo-common libqt6core6 libftdi1-2 libpq5; do
   has "$headless_depends" "$lib" || fail "tarvo-cli does not depend on $lib: $(field "$headless" Depends)"
 done
 for deb in "$window" "$headless"; do

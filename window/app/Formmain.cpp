@@ -14,6 +14,7 @@
 #include "core/text/Catalogue.h"
 #include "window/app/FormTranslation.h"
 #include "usb/UsbHotplug.h"
+#include "database/DeliveryWorker.h"
 #include "ui_Formmain.h"
 
 TForm1::TForm1(QWidget* parent)
@@ -47,6 +48,7 @@ TForm1::TForm1(QWidget* parent)
     if (modes_.expert)
         setExpertControlsVisible(true);
     FormCreate();
+    startPlantDelivery();
 }
 
 TForm1::~TForm1()

@@ -20,6 +20,7 @@
 namespace Ui {
 class TForm1;
 }
+class DeliveryWorker;
 class TForm2;
 class UsbHotplug;
 struct FirmwareImage;
@@ -71,6 +72,7 @@ public:
     void setExpertControlsVisible(bool visible);
     void Memo1ContextPopup(const QPoint& at);
     void miSaveLogClick();
+    void miServiceRecordClick();
 
     // ---- link/: adapter search, selection, connect, disconnect ----
     void bbSearchComClick();
@@ -166,6 +168,8 @@ private:
     void adapterNoticed();
     void adaptersChanged();
     void setPortBoxColour(bool opened);
+    // With a plant database set, each line written goes there from a thread of its own.
+    void startPlantDelivery();
     // A read-all as commands and the live query make it, shown as asked. What it tells the service
     // record is the caller's to say.
     ReadAllResult readDevice(ReadShow show = ReadShow::AsRead);
@@ -202,6 +206,7 @@ private:
     Session session_;
     ServiceRecord record_;
     ServiceRecorder recorder_;
+    std::unique_ptr<DeliveryWorker> uplink_;
     DeviceData data_;
     ServiceModes modes_;
     int comPortIndex_ = 0;

@@ -1,6 +1,8 @@
 // The service record's lines, where the file lives, appending from several writers at once, the
-// rotation at 1 MiB, and the failures it reports instead of stopping a command.
+// rotation at 1 MiB, the hash chain through all of it, and the failures it reports instead of
+// stopping a command.
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +14,19 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
 #include "core/ProgramInfo.h"
+#include "core/record/RecordChain.h"
+#include "core/record/RecordFiles.h"
+#include "core/record/RecordVerify.h"
 #include "core/record/ServiceRecord.h"
 
 namespace {
@@ -93,6 +101,41 @@ QDateTime at(int offsetSeconds)
     return QDateTime(QDate(2026, 12, 6), QTime(9, 5, 7, 42), Qt::OffsetFromUTC, offsetSeconds);
 }
 
+const Station kStation{QStringLiteral("anna"), QStringLiteral("station-3")};
+
+// The stamp of the first line of a record, written at the given offset.
+LineStamp firstStamp(int offsetSeconds)
+{
+    return LineStamp{at(offsetSeconds), kStation, ChainLink{1, QByteArray(kChainStart)}};
+}
+
+// A record in the test's folder with a fixed clock and station.
+ServiceRecord fixedRecord(const QString& path, qint64 rotateBytes = ServiceRecord::kRotateBytes)
+{
+    ServiceRecord record(path, rotateBytes);
+    record.setClock([] { return at(0); });
+    record.setStation(kStation);
+    return record;
+}
+
+// Holds the record's lock the way another writer does, for as long as it lives.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockHolder() { ::close(fd_); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ServiceEntry)
@@ -127,8 +170,10 @@ private slots:
         QTest::addColumn<ServiceEntry>("entry");
         QTest::addColumn<QByteArray>("json");
 
+        const QByteArray chain = R"({"seq":1,"prev":"0000000000000000000000000000000000000000000000000000000000000000",)";
         QTest::newRow("every part") << fullEntry()
-                                    << QByteArray(R"({"time":"2026-12-06T09:05:07.042+01:00","program_version":"1.70",)"
+                                    << chain + QByteArray(R"("time":"2026-12-06T09:05:07.042+01:00","operator":"anna",)"
+                                                  R"("host":"station-3","program_version":"1.70",)"
                                                   R"("source":"window","port_id":2053046273,"adapter_serial":"A1B2C3",)"
                                                   R"("sensor":{"firmware":"V2.3","hardware_id":17,"model":"GL-L303"},)"
                                                   R"("action":"teach","detail":"open","outcome":"failed",)"
@@ -140,8 +185,8 @@ private slots:
         bare.outcome = QStringLiteral("ok");
         QTest::newRow("unknown parts left out")
             << bare
-            << QByteArray(R"({"time":"2026-12-06T09:05:07.042+01:00","program_version":"1.70","port_id":1,)"
-                          R"("action":"store-reference","outcome":"ok"})");
+            << chain + QByteArray(R"("time":"2026-12-06T09:05:07.042+01:00","operator":"anna","host":"station-3",)"
+                                  R"("program_version":"1.70","port_id":1,"action":"store-reference","outcome":"ok"})");
         ServiceEntry text = bare;
         text.action = QStringLiteral("update");
         text.outcome = QStringLiteral("failed");
@@ -149,7 +194,8 @@ private slots:
         text.after = {{QStringLiteral("file"), QString::fromUtf8("/home/tö/fw 2.hex")}, {QStringLiteral("blocks"), 104}};
         QTest::newRow("text escaped")
             << text
-            << QByteArray("{\"time\":\"2026-12-06T09:05:07.042+01:00\",\"program_version\":\"1.70\",\"port_id\":1,"
+            << chain + QByteArray("\"time\":\"2026-12-06T09:05:07.042+01:00\",\"operator\":\"anna\",\"host\":\"station-3\","
+                                  "\"program_version\":\"1.70\",\"port_id\":1,"
                           "\"action\":\"update\",\"outcome\":\"failed\",\"reason\":\"no \\\"file\\\"\\n\\\\ tab\\t\\u0001\","
                           "\"after\":{\"file\":\"/home/tö/fw 2.hex\",\"blocks\":104}}");
     }
@@ -158,7 +204,7 @@ private slots:
         QFETCH(ServiceEntry, entry);
         QFETCH(QByteArray, json);
         QCOMPARE(QByteArray(kProgramVersion), QByteArray("1.70"));
-        const QByteArray line = serviceRecordLine(entry, at(3600));
+        const QByteArray line = serviceRecordLine(entry, firstStamp(3600));
         QCOMPARE(line, json + '\n');
         QVERIFY(!parsed(line).isEmpty());
     }
@@ -256,7 +302,7 @@ private slots:
     {
         QTest::addColumn<qint64>("size");  // of the record before the append
         QTest::addColumn<bool>("rotates");
-        const qint64 line = serviceRecordLine(fullEntry(), at(0)).size();
+        const qint64 line = serviceRecordLine(fullEntry(), firstStamp(0)).size();
         QTest::newRow("the line still fits") << ServiceRecord::kRotateBytes - line << false;
         QTest::newRow("one byte too many") << ServiceRecord::kRotateBytes - line + 1 << true;
         QTest::newRow("over already") << ServiceRecord::kRotateBytes + 10 << true;
@@ -272,11 +318,11 @@ private slots:
         for (int n = 1; n <= 5; ++n)
             writeBytes(path + QLatin1Char('.') + QString::number(n), "file " + QByteArray::number(n) + '\n');
 
-        ServiceRecord record(path);
-        record.setClock([] { return at(0); });
+        const ServiceRecord record = fixedRecord(path);
         QVERIFY(record.append(fullEntry()).written);
 
-        const QByteArray line = serviceRecordLine(fullEntry(), at(0));
+        // Neither the filler nor the kept files hold a chained line: the chain starts here.
+        const QByteArray line = serviceRecordLine(fullEntry(), firstStamp(0));
         QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(files, (QStringList{"service-record.jsonl", "service-record.jsonl.1", "service-record.jsonl.2",
                                      "service-record.jsonl.3", "service-record.jsonl.4", "service-record.jsonl.5"}));
@@ -292,6 +338,96 @@ private slots:
         }
     }
 
+    void unchainedLineSaysSo()
+    {
+        ServiceEntry e;
+        e.portId = 1;
+        e.action = QStringLiteral("read");
+        e.outcome = QStringLiteral("ok");
+        const QByteArray line = serviceRecordLine(e, LineStamp{at(0), kStation, std::nullopt});
+        QCOMPARE(line, QByteArray(R"({"unchained":true,"time":"2026-12-06T09:05:07.042+00:00","operator":"anna",)"
+                                  R"("host":"station-3","program_version":"1.70","port_id":1,"action":"read","outcome":"ok"})"
+                                  "\n"));
+        QCOMPARE(lineChain(line.chopped(1)).kind, LineChain::Kind::Unchained);
+    }
+
+    void eachLineHoldsTheHashOfTheOneBeforeAcrossRotations()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("service-record.jsonl"));
+        const qint64 lineSize = serviceRecordLine(fullEntry(), firstStamp(0)).size();
+        // Three lines to a file: the seventh append has rotated twice.
+        const ServiceRecord record = fixedRecord(path, 3 * lineSize + 10);
+        for (int n = 0; n < 7; ++n)
+            QVERIFY(record.append(fullEntry()).written);
+        QCOMPARE(recordFiles(path), (QStringList{path + ".2", path + ".1", path}));
+
+        const std::vector<FileLine> lines = readLines(recordFiles(path));
+        QCOMPARE(lines.size(), size_t(7));
+        QByteArray prev = kChainStart;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LineChain chain = lineChain(lines[i].bytes);
+            QCOMPARE(chain.kind, LineChain::Kind::Chained);
+            QCOMPARE(chain.seq, qint64(i + 1));
+            // The hash of the line before, even where that line is the last of the older file.
+            QCOMPARE(chain.prev, prev);
+            prev = QCryptographicHash::hash(lines[i].bytes + '\n', QCryptographicHash::Sha256).toHex();
+        }
+        QCOMPARE(lines[3].file, path + ".1");
+        QCOMPARE(lines[3].number, 1);
+        const ChainReport report = verifyChain(lines);
+        QVERIFY(report.holds());
+        QCOMPARE(report.chained, 7);
+    }
+
+    void linesWithoutTheChainAreFollowedByItsStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("service-record.jsonl"));
+        // Lines of an earlier version, without seq and prev.
+        const QByteArray old = R"({"time":"2026-01-02T08:00:00.000+01:00","program_version":"1.70","port_id":1,"action":"read","outcome":"ok"})";
+        writeBytes(path, old + '\n' + old + '\n');
+        QVERIFY(fixedRecord(path).append(fullEntry()).written);
+        const std::vector<FileLine> lines = readLines({path});
+        QCOMPARE(lines.size(), size_t(3));
+        QCOMPARE(lines[2].bytes + '\n', serviceRecordLine(fullEntry(), firstStamp(0)));
+        const ChainReport report = verifyChain(lines);
+        QVERIFY(report.holds());
+        QCOMPARE(report.beforeChain, 2);
+        QCOMPARE(report.chained, 1);
+    }
+
+    void writerThatFindsTheLockTakenWritesUnchainedAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("service-record.jsonl"));
+        ServiceRecord record = fixedRecord(path);
+        QVERIFY(record.append(fullEntry()).written);
+        record.setLockWait(0);
+        {
+            const LockHolder other(dir.path());
+            QVERIFY(other.held());
+            QElapsedTimer took;
+            took.start();
+            const RecordWrite w = record.append(fullEntry());
+            QVERIFY2(w.written, qPrintable(w.error));
+            QVERIFY(took.elapsed() < 1000);
+        }
+        QVERIFY(record.append(fullEntry()).written);
+
+        const std::vector<FileLine> lines = readLines({path});
+        QCOMPARE(lines.size(), size_t(3));
+        QCOMPARE(lineChain(lines[1].bytes).kind, LineChain::Kind::Unchained);
+        // The next chained line links to the last chained one, not to the unchained line.
+        const LineChain third = lineChain(lines[2].bytes);
+        QCOMPARE(third.seq, qint64(2));
+        QCOMPARE(third.prev, lineHash(lines[0].withFeed()));
+        const ChainReport report = verifyChain(lines);
+        QVERIFY(report.holds());
+        QCOMPARE(report.unchained.size(), size_t(1));
+        QCOMPARE(report.unchained[0].number, 2);
+    }
+
     void concurrentWritersNeitherInterleaveNorLoseLines_data()
     {
         QTest::addColumn<bool>("processes");
@@ -304,9 +440,9 @@ private slots:
         constexpr int kWriters = 4;
         constexpr int kLines = 300;
         // Small files, so the writers rotate them while the others append (all six files hold
-        // every line: about 250 bytes a line). A file may grow past the size by what the others
+        // every line: about 370 bytes a line). A file may grow past the size by what the others
         // append while one of them rotates; only the single writer keeps it exactly.
-        constexpr qint64 kRotate = 64 * 1024;
+        constexpr qint64 kRotate = 96 * 1024;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tarvo/service-record.jsonl"));
 
@@ -361,6 +497,11 @@ private slots:
         }
         QVERIFY(QFile::exists(path + QStringLiteral(".1"))); // the files did rotate meanwhile
         QCOMPARE(total, kWriters * kLines);
+        // One chain through all writers and files; a writer kept waiting writes unchained.
+        const ChainReport chain = verifyChain(readLines(recordFiles(path)));
+        QVERIFY2(chain.holds(), qPrintable(chain.fault ? linePlace(chain.fault->line) + ": " + chain.fault->detail : QString()));
+        QCOMPARE(chain.chained + int(chain.unchained.size()), kWriters * kLines);
+        QCOMPARE(chain.lastSeq, qint64(chain.chained));
         for (int w = 0; w < kWriters; ++w)
             QCOMPARE(next[w], kLines);
     }

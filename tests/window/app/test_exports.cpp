@@ -10,34 +10,10 @@
 #include <QtTest>
 
 #include "support/Bench.h"
+#include "support/ContextMenu.h"
 #include "window/chart/SignalChart.h"
 
 namespace {
-
-// Opens the context menu of the chart or the log as a right click does; null when none opens.
-QMenu* openMenu(Bench& bench, const QString& widget)
-{
-    for (QMenu* old : bench.form().findChildren<QMenu*>())
-        delete old;
-    QWidget* target = bench.widget(qPrintable(widget));
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(target))
-        target = edit->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), target->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(target, &event);
-    return bench.form().findChild<QMenu*>(QStringLiteral("pm") + widget);
-}
-
-// Chooses a menu entry by its name; false when the menu has no such entry.
-bool choose(Bench& bench, const QString& widget, const char* entry)
-{
-    QMenu* menu = openMenu(bench, widget);
-    QAction* action = menu ? menu->findChild<QAction*>(QLatin1String(entry)) : nullptr;
-    if (!action)
-        return false;
-    action->trigger();
-    menu->close();
-    return true;
-}
 
 QByteArray readBytes(const QString& path)
 {
@@ -88,7 +64,7 @@ private slots:
         QTest::addColumn<QStringList>("entries"); // our entries, at the end of the menu
         QTest::addColumn<bool>("standardFirst");  // the editor's own entries come before them
         QTest::newRow("chart") << "Chart1" << QStringList{"Save picture\u2026", "Save data\u2026"} << false;
-        QTest::newRow("log") << "Memo1" << QStringList{"Save log\u2026"} << true;
+        QTest::newRow("log") << "Memo1" << QStringList{"Save log\u2026", "Service record\u2026"} << true;
     }
     void menusOfferTheSaves()
     {

@@ -11,6 +11,7 @@
 
 #include "support/Bench.h"
 #include "support/HexRecords.h"
+#include "core/record/Station.h"
 #include "window/eeprom/Unit2.h"
 #include "window/params/UpDown.h"
 
@@ -250,6 +251,11 @@ private slots:
         QCOMPARE(line.take(QStringLiteral("adapter_serial")).toString(), QStringLiteral("SIM7A5F0001"));
         // Runs on the simulated sensor never pass for runs on a real one.
         QCOMPARE(line.take(QStringLiteral("simulated")).toBool(), true);
+        // Who and where, and the line's place in the chain after the first read's line.
+        QCOMPARE(line.take(QStringLiteral("operator")).toString(), Station::current().operatorName);
+        QCOMPARE(line.take(QStringLiteral("host")).toString(), Station::current().host);
+        QCOMPARE(line.take(QStringLiteral("seq")).toInt(), 2);
+        QCOMPARE(line.take(QStringLiteral("prev")).toString().size(), 64);
         QCOMPARE(line, expected);
         for (const QString& text : logged)
             QVERIFY2(bench.log().contains(text), qPrintable(text));

@@ -1,0 +1,180 @@
+#include "database/PgConnection.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The longest single wait on the socket: a stop is noticed within it.
+constexpr int kSliceMs = 50;
+// What the server spends on one statement at most, so that it stops working on one whose
+// client has given up. The client's deadline is the bound that counts.
+constexpr char kServerOptions[] = "-c statement_timeout=30000";
+
+QString pgError(const pg_conn* conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+}
+
+enum class Wait { Ready, Passed, Failed };
+
+// Waits until the socket is readable or writable as asked, or the deadline passes.
+Wait waitFor(int fd, bool forWriting, const Deadline& deadline)
+{
+    for (;;) {
+        if (deadline.passed())
+            return Wait::Passed;
+        const qint64 left = deadline.remainingMs();
+        const int slice = left < 0 ? kSliceMs : int(std::min<qint64>(left, kSliceMs));
+        pollfd p{fd, short(forWriting ? POLLOUT : POLLIN), 0};
+        const int n = ::poll(&p, 1, slice);
+        if (n > 0)
+            return Wait::Ready;
+        if (n < 0 && errno != EINTR)
+            return Wait::Failed;
+    }
+}
+
+} // namespace
+
+PgRows::PgRows(pg_result* result) : result_(result, PQclear) {}
+
+int PgRows::count() const { return result_ ? PQntuples(result_.get()) : 0; }
+
+QByteArray PgRows::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+}
+
+bool PgRows::isNull(int row, int column) const { return !result_ || PQgetisnull(result_.get(), row, column); }
+
+int PgRows::affected() const { return result_ ? QByteArray(PQcmdTuples(result_.get())).toInt() : 0; }
+
+std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, const Deadline& deadline, QString& error)
+{
+    const QByteArray info = conninfo.toUtf8();
+    // The setting comes last, so that what it says wins over these defaults.
+    const char* const keys[] = {"application_name", "client_encoding", "options", "connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"tarvo", "UTF8", kServerOptions, "10", info.constData(), nullptr};
+    pg_conn* conn = PQconnectStartParams(keys, values, 1);
+    if (!conn) {
+        error = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    std::unique_ptr<PgConnection> connection(new PgConnection(conn));
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        error = pgError(conn);
+        return nullptr;
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED) {
+            error = pgError(conn);
+            return nullptr;
+        }
+        const Wait w = waitFor(PQsocket(conn), state == PGRES_POLLING_WRITING, deadline);
+        if (w == Wait::Passed) {
+            error = deadline.stopped() ? QStringLiteral("stopped") : QStringLiteral("no connection within the time allowed");
+            return nullptr;
+        }
+        if (w == Wait::Failed) {
+            error = QStringLiteral("cannot wait for the connection");
+            return nullptr;
+        }
+        state = PQconnectPoll(conn);
+    }
+    if (PQsetnonblocking(conn, 1) != 0) {
+        error = pgError(conn);
+        return nullptr;
+    }
+    return connection;
+}
+
+PgConnection::~PgConnection() { close(); }
+
+void PgConnection::close()
+{
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+std::optional<PgRows> PgConnection::exec(const char* sql, const std::vector<QByteArray>& params, const Deadline& deadline,
+                                         QString& error)
+{
+    if (!conn_) {
+        error = QStringLiteral("not connected");
+        return std::nullopt;
+    }
+    std::vector<const char*> values;
+    for (const QByteArray& p : params)
+        values.push_back(p.isNull() ? nullptr : p.constData());
+    const auto fail = [this, &error](const QString& why) -> std::optional<PgRows> {
+        error = why;
+        close();
+        return std::nullopt;
+    };
+    if (!PQsendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        return fail(pgError(conn_));
+    const QString late = QStringLiteral("no answer within the time allowed");
+    // Send everything, then read until the answer is whole.
+    for (int flushed = PQflush(conn_); flushed != 0; flushed = PQflush(conn_)) {
+        if (flushed < 0)
+            return fail(pgError(conn_));
+        const Wait w = waitFor(PQsocket(conn_), true, deadline);
+        if (w != Wait::Ready)
+            return fail(w == Wait::Passed ? late : QStringLiteral("cannot wait for the database"));
+        if (!PQconsumeInput(conn_))
+            return fail(pgError(conn_));
+    }
+    std::optional<PgRows> rows;
+    QString failure;
+    for (;;) {
+        // Taking a result would block while libpq still waits for its bytes.
+        while (PQisBusy(conn_)) {
+            const Wait w = waitFor(PQsocket(conn_), false, deadline);
+            if (w != Wait::Ready)
+                return fail(w == Wait::Passed ? late : QStringLiteral("cannot wait for the database"));
+            if (!PQconsumeInput(conn_))
+                return fail(pgError(conn_));
+        }
+        pg_result* result = PQgetResult(conn_);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+        if (!rows)
+            rows.emplace(result);
+        else
+            PQclear(result);
+    }
+    if (!failure.isEmpty()) {
+        error = failure;
+        return std::nullopt;
+    }
+    return rows;
+}
+
+QByteArray pgTextArray(const std::vector<QByteArray>& items)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += '"';
+        for (const char c : items[i]) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
