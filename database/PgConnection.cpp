@@ -1,12 +1,16 @@
 #include "database/PgConnection.h"
 
-#include <libpq-fe.h>
+#include "database/LibPq.h"
+
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
+
+// The library, once a connection or a result exists: it was loaded to make them.
+const LibPq& pq() { return *libPq(); }
 
 // The longest single wait on the socket: a stop is noticed within it.
 constexpr int kSliceMs = 50;
@@ -16,7 +20,7 @@ constexpr char kServerOptions[] = "-c statement_timeout=30000";
 
 QString pgError(const pg_conn* conn)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+    return QString::fromUtf8(pq().errorMessage(conn)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
 }
 
 enum class Wait { Ready, Passed, Failed };
@@ -40,34 +44,36 @@ Wait waitFor(int fd, bool forWriting, const Deadline& deadline)
 
 } // namespace
 
-PgRows::PgRows(pg_result* result) : result_(result, PQclear) {}
+PgRows::PgRows(pg_result* result) : result_(result, pq().clear) {}
 
-int PgRows::count() const { return result_ ? PQntuples(result_.get()) : 0; }
+int PgRows::count() const { return result_ ? pq().ntuples(result_.get()) : 0; }
 
 QByteArray PgRows::value(int row, int column) const
 {
     if (isNull(row, column))
         return {};
-    return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+    return QByteArray(pq().getvalue(result_.get(), row, column), pq().getlength(result_.get(), row, column));
 }
 
-bool PgRows::isNull(int row, int column) const { return !result_ || PQgetisnull(result_.get(), row, column); }
+bool PgRows::isNull(int row, int column) const { return !result_ || pq().getisnull(result_.get(), row, column); }
 
-int PgRows::affected() const { return result_ ? QByteArray(PQcmdTuples(result_.get())).toInt() : 0; }
+int PgRows::affected() const { return result_ ? QByteArray(pq().cmdTuples(result_.get())).toInt() : 0; }
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, const Deadline& deadline, QString& error)
 {
+    if (!libPq(&error))
+        return nullptr;
     const QByteArray info = conninfo.toUtf8();
     // The setting comes last, so that what it says wins over these defaults.
     const char* const keys[] = {"application_name", "client_encoding", "options", "connect_timeout", "dbname", nullptr};
     const char* const values[] = {"tarvo", "UTF8", kServerOptions, "10", info.constData(), nullptr};
-    pg_conn* conn = PQconnectStartParams(keys, values, 1);
+    pg_conn* conn = pq().connectStartParams(keys, values, 1);
     if (!conn) {
         error = QStringLiteral("out of memory");
         return nullptr;
     }
     std::unique_ptr<PgConnection> connection(new PgConnection(conn));
-    if (PQstatus(conn) == CONNECTION_BAD) {
+    if (pq().status(conn) == CONNECTION_BAD) {
         error = pgError(conn);
         return nullptr;
     }
@@ -77,7 +83,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, const 
             error = pgError(conn);
             return nullptr;
         }
-        const Wait w = waitFor(PQsocket(conn), state == PGRES_POLLING_WRITING, deadline);
+        const Wait w = waitFor(pq().socket(conn), state == PGRES_POLLING_WRITING, deadline);
         if (w == Wait::Passed) {
             error = deadline.stopped() ? QStringLiteral("stopped") : QStringLiteral("no connection within the time allowed");
             return nullptr;
@@ -86,9 +92,9 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, const 
             error = QStringLiteral("cannot wait for the connection");
             return nullptr;
         }
-        state = PQconnectPoll(conn);
+        state = pq().connectPoll(conn);
     }
-    if (PQsetnonblocking(conn, 1) != 0) {
+    if (pq().setnonblocking(conn, 1) != 0) {
         error = pgError(conn);
         return nullptr;
     }
@@ -100,7 +106,7 @@ PgConnection::~PgConnection() { close(); }
 void PgConnection::close()
 {
     if (conn_)
-        PQfinish(conn_);
+        pq().finish(conn_);
     conn_ = nullptr;
 }
 
@@ -119,40 +125,40 @@ std::optional<PgRows> PgConnection::exec(const char* sql, const std::vector<QByt
         close();
         return std::nullopt;
     };
-    if (!PQsendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    if (!pq().sendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
         return fail(pgError(conn_));
     const QString late = QStringLiteral("no answer within the time allowed");
     // Send everything, then read until the answer is whole.
-    for (int flushed = PQflush(conn_); flushed != 0; flushed = PQflush(conn_)) {
+    for (int flushed = pq().flush(conn_); flushed != 0; flushed = pq().flush(conn_)) {
         if (flushed < 0)
             return fail(pgError(conn_));
-        const Wait w = waitFor(PQsocket(conn_), true, deadline);
+        const Wait w = waitFor(pq().socket(conn_), true, deadline);
         if (w != Wait::Ready)
             return fail(w == Wait::Passed ? late : QStringLiteral("cannot wait for the database"));
-        if (!PQconsumeInput(conn_))
+        if (!pq().consumeInput(conn_))
             return fail(pgError(conn_));
     }
     std::optional<PgRows> rows;
     QString failure;
     for (;;) {
         // Taking a result would block while libpq still waits for its bytes.
-        while (PQisBusy(conn_)) {
-            const Wait w = waitFor(PQsocket(conn_), false, deadline);
+        while (pq().isBusy(conn_)) {
+            const Wait w = waitFor(pq().socket(conn_), false, deadline);
             if (w != Wait::Ready)
                 return fail(w == Wait::Passed ? late : QStringLiteral("cannot wait for the database"));
-            if (!PQconsumeInput(conn_))
+            if (!pq().consumeInput(conn_))
                 return fail(pgError(conn_));
         }
-        pg_result* result = PQgetResult(conn_);
+        pg_result* result = pq().getResult(conn_);
         if (!result)
             break;
-        const ExecStatusType status = PQresultStatus(result);
+        const ExecStatusType status = pq().resultStatus(result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && failure.isEmpty())
-            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+            failure = QString::fromUtf8(pq().resultErrorMessage(result)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
         if (!rows)
             rows.emplace(result);
         else
-            PQclear(result);
+            pq().clear(result);
     }
     if (!failure.isEmpty()) {
         error = failure;

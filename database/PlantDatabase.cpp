@@ -1,16 +1,19 @@
 #include "database/PlantDatabase.h"
 
 #include <QSettings>
-#include <libpq-fe.h>
 
 #include "core/ProgramInfo.h"
+#include "database/LibPq.h"
 
 std::optional<PlantDatabase> plantDatabase(const QString& conninfo, const QString& origin)
 {
+    const LibPq* pq = libPq();
+    if (!pq)
+        return std::nullopt;
     char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &message);
+    PQconninfoOption* options = pq->conninfoParse(conninfo.toUtf8().constData(), &message);
     // libpq's message may quote the string, password and all.
-    PQfreemem(message);
+    pq->freemem(message);
     if (!options)
         return std::nullopt;
     QString user, host, port, dbname;
@@ -28,7 +31,7 @@ std::optional<PlantDatabase> plantDatabase(const QString& conninfo, const QStrin
         else if (keyword == QLatin1String("dbname"))
             dbname = value;
     }
-    PQconninfoFree(options);
+    pq->conninfoFree(options);
     QString shown = QStringLiteral("postgresql://");
     if (!user.isEmpty())
         shown += user + QLatin1Char('@');
@@ -52,6 +55,11 @@ DatabaseSetting configuredDatabase()
     DatabaseSetting setting;
     if (text.trimmed().isEmpty())
         return setting;
+    QString unloadable;
+    if (!libPq(&unloadable)) {
+        setting.error = QStringLiteral("%1 names a plant database, but %2").arg(origin, unloadable);
+        return setting;
+    }
     setting.database = plantDatabase(text, origin);
     if (!setting.database)
         setting.error = QStringLiteral("%1 is not a PostgreSQL connection string (postgresql://USER@HOST/DATABASE)").arg(origin);
