@@ -526,6 +526,7 @@ private slots:
         large.replace("NoLevelTime=10", "NoLevelTime=300");
         QTest::newRow("send: no such file") << QStringList{"send", path("missing.ini")} << "no such file";
         QTest::newRow("send: a folder") << QStringList{"send", dir.path()} << "a folder, not a file";
+        QTest::newRow("send: a device") << QStringList{"send", "/dev/null"} << "/dev/null: not a regular file";
         QTest::newRow("send: a key missing") << QStringList{"send", write("no-offset.ini", noOffset)} << "[settings] has no Offset";
         QTest::newRow("send: not a number") << QStringList{"send", write("word.ini", word)}
                                             << "word.ini:13: Cycle=one is not a number 0..255";
@@ -547,6 +548,7 @@ private slots:
         QTest::newRow("update: no such file") << QStringList{"update", path("missing.hex")}
                                               << "Cannot read the HEX file " + path("missing.hex") + ": no such file";
         QTest::newRow("update: a folder") << QStringList{"update", dir.path()} << "a folder, not a file";
+        QTest::newRow("update: a device") << QStringList{"update", "/dev/null"} << "/dev/null: not a regular file";
         QTest::newRow("update: not HEX") << QStringList{"update", write("bad.hex", ":10000000ZZ\n")}
                                          << "bad.hex is not a valid Intel HEX file";
         QTest::newRow("update: bad checksum") << QStringList{"update", write("sum.hex", record(0, 0, "AB").chopped(2) + "00\n")}
