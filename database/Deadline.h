@@ -8,16 +8,10 @@
 class Deadline {
 public:
     explicit Deadline(qint64 ms, const std::atomic<bool>* stop = nullptr) : timer_(ms), stop_(stop) {}
-    static Deadline unlimited(const std::atomic<bool>* stop = nullptr)
-    {
-        Deadline d(0, stop);
-        d.timer_ = QDeadlineTimer(QDeadlineTimer::Forever);
-        return d;
-    }
 
     bool stopped() const { return stop_ && stop_->load(); }
     bool passed() const { return timer_.hasExpired() || stopped(); }
-    // The time left, in ms; -1 when there is no limit.
+    // The time left, in ms.
     qint64 remainingMs() const { return timer_.remainingTime(); }
 
 private:

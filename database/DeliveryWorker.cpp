@@ -1,9 +1,7 @@
 #include "database/DeliveryWorker.h"
 
-DeliveryWorker::DeliveryWorker(PlantDatabase db, QString recordPath, QString localHost,
-                               std::function<void(const Delivery&)> done)
-    : db_(std::move(db)), outbox_(std::move(recordPath)), localHost_(std::move(localHost)), done_(std::move(done)),
-      thread_([this] { run(); })
+DeliveryWorker::DeliveryWorker(PlantDatabase db, QString recordPath, QString localHost)
+    : db_(std::move(db)), outbox_(std::move(recordPath)), localHost_(std::move(localHost)), thread_([this] { run(); })
 {
 }
 
@@ -36,8 +34,7 @@ void DeliveryWorker::run()
                 return;
             poked_ = false;
         }
-        const Delivery d = outbox_.deliver(db_, localHost_, Deadline(kPassMs, &stop_));
-        if (done_ && !stop_)
-            done_(d);
+        // What did not go stays in the outbox for the next pass.
+        outbox_.deliver(db_, localHost_, Deadline(kPassMs, &stop_));
     }
 }

@@ -5,7 +5,6 @@
 // fraction of a second.
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,9 +14,7 @@ class DeliveryWorker {
 public:
     static constexpr qint64 kPassMs = 10000;
 
-    // done: told the outcome of each pass, on the worker's thread.
-    DeliveryWorker(PlantDatabase db, QString recordPath, QString localHost,
-                   std::function<void(const Delivery&)> done = {});
+    DeliveryWorker(PlantDatabase db, QString recordPath, QString localHost);
     ~DeliveryWorker();
     DeliveryWorker(const DeliveryWorker&) = delete;
     DeliveryWorker& operator=(const DeliveryWorker&) = delete;
@@ -31,7 +28,6 @@ private:
     const PlantDatabase db_;
     const Outbox outbox_;
     const QString localHost_;
-    std::function<void(const Delivery&)> done_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool poked_ = false;

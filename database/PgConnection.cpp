@@ -18,10 +18,13 @@ constexpr int kSliceMs = 50;
 // client has given up. The client's deadline is the bound that counts.
 constexpr char kServerOptions[] = "-c statement_timeout=30000";
 
-QString pgError(const pg_conn* conn)
+// libpq's messages span lines; a log or standard error wants one.
+QString oneLine(const char* message)
 {
-    return QString::fromUtf8(pq().errorMessage(conn)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+    return QString::fromUtf8(message).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
 }
+
+QString pgError(const pg_conn* conn) { return oneLine(pq().errorMessage(conn)); }
 
 enum class Wait { Ready, Passed, Failed };
 
@@ -31,8 +34,7 @@ Wait waitFor(int fd, bool forWriting, const Deadline& deadline)
     for (;;) {
         if (deadline.passed())
             return Wait::Passed;
-        const qint64 left = deadline.remainingMs();
-        const int slice = left < 0 ? kSliceMs : int(std::min<qint64>(left, kSliceMs));
+        const int slice = int(std::min<qint64>(deadline.remainingMs(), kSliceMs));
         pollfd p{fd, short(forWriting ? POLLOUT : POLLIN), 0};
         const int n = ::poll(&p, 1, slice);
         if (n > 0)
@@ -46,7 +48,7 @@ Wait waitFor(int fd, bool forWriting, const Deadline& deadline)
 
 PgRows::PgRows(pg_result* result) : result_(result, pq().clear) {}
 
-int PgRows::count() const { return result_ ? pq().ntuples(result_.get()) : 0; }
+int PgRows::count() const { return pq().ntuples(result_.get()); }
 
 QByteArray PgRows::value(int row, int column) const
 {
@@ -55,9 +57,9 @@ QByteArray PgRows::value(int row, int column) const
     return QByteArray(pq().getvalue(result_.get(), row, column), pq().getlength(result_.get(), row, column));
 }
 
-bool PgRows::isNull(int row, int column) const { return !result_ || pq().getisnull(result_.get(), row, column); }
+bool PgRows::isNull(int row, int column) const { return pq().getisnull(result_.get(), row, column); }
 
-int PgRows::affected() const { return result_ ? QByteArray(pq().cmdTuples(result_.get())).toInt() : 0; }
+int PgRows::affected() const { return QByteArray(pq().cmdTuples(result_.get())).toInt(); }
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, const Deadline& deadline, QString& error)
 {
@@ -154,7 +156,7 @@ std::optional<PgRows> PgConnection::exec(const char* sql, const std::vector<QByt
             break;
         const ExecStatusType status = pq().resultStatus(result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && failure.isEmpty())
-            failure = QString::fromUtf8(pq().resultErrorMessage(result)).trimmed().replace(QLatin1Char('\n'), QLatin1String("; "));
+            failure = oneLine(pq().resultErrorMessage(result));
         if (!rows)
             rows.emplace(result);
         else

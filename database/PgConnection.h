@@ -18,7 +18,6 @@ struct pg_result;
 // The rows a statement returned, as text.
 class PgRows {
 public:
-    PgRows() = default;
     explicit PgRows(pg_result* result);
     int count() const;
     // The value of row and column as UTF-8 text; null for SQL NULL.
@@ -45,7 +44,6 @@ public:
     // and why in error, when it failed or the deadline passed; the connection is then closed.
     std::optional<PgRows> exec(const char* sql, const std::vector<QByteArray>& params, const Deadline& deadline,
                                QString& error);
-    bool isOpen() const { return conn_ != nullptr; }
 
 private:
     explicit PgConnection(pg_conn* conn) : conn_(conn) {}

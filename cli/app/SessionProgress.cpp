@@ -5,11 +5,7 @@
 #include "cli/output/ProgressLines.h"
 #include "cli/output/UpdateProgress.h"
 #include "core/device/DeviceBlock.h"
-
-namespace {
-constexpr int kReadAttempts = 3;
-constexpr int kSendPasses = 3;
-} // namespace
+#include "core/session/Session.h"
 
 SessionProgress::SessionProgress(uint32_t portId, int adapterIndex, UpdateProgress* update, ProgressLines* lines)
     : portId_(portId), adapterIndex_(adapterIndex), update_(update), lines_(lines)
@@ -19,7 +15,7 @@ SessionProgress::SessionProgress(uint32_t portId, int adapterIndex, UpdateProgre
 void SessionProgress::readAttemptStarting(int attempt)
 {
     if (lines_)
-        lines_->event(portId_, QStringLiteral("read"), {{QStringLiteral("attempt"), attempt}, {QStringLiteral("attempts"), kReadAttempts}});
+        lines_->event(portId_, QStringLiteral("read"), {{QStringLiteral("attempt"), attempt}, {QStringLiteral("attempts"), Session::kReadAttempts}});
 }
 
 void SessionProgress::sendPassStarting(int pass) { pass_ = pass + 1; }
@@ -28,13 +24,12 @@ void SessionProgress::parameterWritten(int index)
 {
     if (lines_)
         lines_->event(portId_, QStringLiteral("send"),
-                      {{QStringLiteral("pass"), pass_}, {QStringLiteral("passes"), kSendPasses},
+                      {{QStringLiteral("pass"), pass_}, {QStringLiteral("passes"), Session::kSendPasses},
                        {QStringLiteral("parameter"), index + 1}, {QStringLiteral("parameters"), kParamCount}});
 }
 
 void SessionProgress::programmingStarted(int blockCount)
 {
-    blocks_ = blockCount;
     if (update_)
         update_->programming(adapterIndex_, blockCount);
 }

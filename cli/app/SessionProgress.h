@@ -26,6 +26,5 @@ private:
     UpdateProgress* update_;
     ProgressLines* lines_;
     int pass_ = 0;
-    int blocks_ = 0;
     int repeats_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/app/ExitStatus.h"
 #include "core/link/AdapterBackend.h"
 
 QString adapterTypeName(const AdapterInfo& info)
@@ -38,10 +39,10 @@ void AdapterReport::fail(int status, const QString& error)
 void AdapterReport::stop(const QString& why)
 {
     stopped_ = true;
-    fail(1, why);
+    fail(kExitFailed, why);
 }
 
-void AdapterReport::take(const Outcome& outcome, int status)
+void AdapterReport::take(const Outcome& outcome)
 {
     switch (outcome.status) {
     case Outcome::Status::Ok:
@@ -51,7 +52,7 @@ void AdapterReport::take(const Outcome& outcome, int status)
         return;
     case Outcome::Status::Failed:
     case Outcome::Status::Cancelled:
-        fail(status, outcome.reason);
+        fail(kExitFailed, outcome.reason);
         return;
     }
 }

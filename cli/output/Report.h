@@ -50,8 +50,8 @@ public:
     void stop(const QString& why);
     bool stopped() const { return stopped_; }
     // A step's outcome: nothing when it was done, else its reason as an error (a step that
-    // failed with status, one stopped as a stop).
-    void take(const Outcome& outcome, int status = 1);
+    // failed with exit status 1, one stopped as a stop).
+    void take(const Outcome& outcome);
     // How the work on this adapter ended, as its exit status and its errors tell: the outcome
     // the service record keeps.
     Outcome outcome() const;

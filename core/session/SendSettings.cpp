@@ -6,7 +6,6 @@
 #include "core/session/Session.h"
 
 namespace {
-constexpr int kPasses = 3;
 // The sensor needs this long to store twelve parameters before it is read back.
 constexpr int kStoreWaitMs = 450;
 } // namespace
@@ -24,7 +23,7 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
     bool done = false;
     bool noAdapter = false;
     bool readBack = false;
-    while (!done && result.passes < kPasses) {
+    while (!done && result.passes < kSendPasses) {
         if (stopRequested())
             return stopped();
         events().sendPassStarting(result.passes);
@@ -66,7 +65,7 @@ SendResult Session::sendSettings(const std::function<ParameterSet()>& parameters
         result.status = Exchange::NoAdapter;
     else if (!readBack)
         result.status = Exchange::NoAnswer;
-    else if (result.passes == kPasses)
+    else if (result.passes == kSendPasses)
         result.status = Exchange::Differs;
     else
         result.status = Exchange::Done;

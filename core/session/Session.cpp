@@ -17,7 +17,6 @@ constexpr uint8_t kLine2Low = 0x40;
 constexpr uint8_t kLine2High = 0x44;
 constexpr uint8_t kHandshake[3] = {0xEE, 0xF9, 0xE7};
 constexpr uint8_t kHandshakeAnswer = 0xE7;
-constexpr int kReadAttempts = 3;
 
 // Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
 // rises afterwards decides the sensor's mode. False when a line could not be driven.

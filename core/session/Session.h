@@ -25,6 +25,11 @@ struct FirmwareImage;
 
 class Session : public EepromAccess {
 public:
+    // A read-all tries this often before it gives up; a send writes and reads back at most this
+    // many passes.
+    static constexpr int kReadAttempts = 3;
+    static constexpr int kSendPasses = 3;
+
     explicit Session(uint32_t portId = 1);
     ~Session() override;
     Session(const Session&) = delete;
