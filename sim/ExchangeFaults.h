@@ -57,7 +57,6 @@ std::vector<uint8_t> applyFault(FaultKind kind, std::vector<uint8_t> answer);
 class FaultPlan {
 public:
     void add(const ExchangeFault& fault) { faults_.push_back(fault); }
-    bool empty() const { return faults_.empty(); }
     // Counts one more exchange of this kind; the fault it meets, if any.
     std::optional<FaultKind> next(Exchange exchange);
 

@@ -6,7 +6,6 @@
 #include "core/device/DeviceBlock.h"
 #include "core/device/Frame.h"
 #include "core/device/Versions.h"
-#include "core/link/Ft.h"
 #include "core/session/Session.h"
 
 namespace {
@@ -98,7 +97,7 @@ void ServiceRecorder::sensorRead(const ReadAllResult& result)
         return; // nothing was learnt
     if (!result.accepted()) {
         // Something else may answer there now, or nothing.
-        k = Known{k.portId, k.serial, {}, {}, {}};
+        k = Known{k.portId, {}, {}, {}};
         return;
     }
     const DeviceBlock b = decodeBlock(result.block.data());
@@ -137,11 +136,9 @@ RecordWrite ServiceRecorder::write(const Outcome& outcome)
     pending_.reset();
     if (!record_)
         return {};
-    Known& k = known();
-    if (!session_.adapterInfo().serial.empty())
-        k.serial = QString::fromStdString(session_.adapterInfo().serial);
+    const Known& k = known();
     e.portId = k.portId;
-    e.adapterSerial = k.serial;
+    e.adapterSerial = QString::fromStdString(session_.adapterInfo().serial);
     e.simulated = session_.adapterInfo().simulated;
     if (!e.sensor)
         e.sensor = k.sensor;
@@ -253,6 +250,6 @@ void ServiceRecorder::update(const UpdateAttempt& attempt)
         Known& k = known();
         if (!e.sensor)
             e.sensor = k.sensor;
-        k = Known{k.portId, k.serial, {}, {}, {}};
+        k = Known{k.portId, {}, {}, {}};
     }
 }

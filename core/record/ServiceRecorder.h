@@ -49,7 +49,6 @@ public:
     // begin the line themselves when none is begun, and only add values to one that is (a
     // command of several exchanges begins its line first). A new begin forgets a line not written.
     void begin(const QString& action, const QString& detail = {});
-    bool begun() const { return pending_.has_value(); }
     void read(const ReadAllResult& result, const QString& detail = {});
     void send(const SendResult& result);
     // refresh: the read that followed a good calibration (none when it was not made).
@@ -65,7 +64,6 @@ public:
 private:
     struct Known {
         uint32_t portId = 0;
-        QString serial;
         std::optional<SensorIdentification> sensor;
         std::optional<ParameterSet> parameters;
         std::optional<int16_t> temperatureOffset;
