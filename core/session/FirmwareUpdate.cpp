@@ -21,9 +21,7 @@ UpdateModeResult Session::enterUpdateMode()
     if (!ensureOpen())
         return result;
     // Tells the running firmware to hand the sensor over to its bootloader.
-    const auto request = requestFrame(kUpdateModeData, kCmdUpdateMode);
-    result.requestSent = FtWrite(handle_, request.data(), 3) == kFtDone;
-    FtRead(handle_, rx_.data(), 3); // the echo
+    result.requestSent = request(kUpdateModeData, kCmdUpdateMode);
     // Only the first byte of the two-byte answer is read, and it is not judged; an answer that
     // does not come in time is no failure either, only an adapter that fails.
     if (FtRead(handle_, result.reply.data(), 1) == kFtError) {

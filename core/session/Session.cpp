@@ -15,7 +15,7 @@ constexpr uint8_t kLine3Low = 0x80;
 constexpr uint8_t kLine3High = 0x88;
 constexpr uint8_t kLine2Low = 0x40;
 constexpr uint8_t kLine2High = 0x44;
-constexpr uint8_t kHandshake[3] = {0xEE, 0xF9, 0xE7};
+constexpr uint8_t kHandshakeData = 0xEE;
 constexpr uint8_t kHandshakeAnswer = 0xE7;
 
 // Both sequences start alike: lines 3 and 2 low, held for 500 ms. What line 3 does while line 2
@@ -67,11 +67,13 @@ void Session::close()
 
 void Session::purge(FtHandle handle) { FtPurge(handle, kPurgeRx | kPurgeTx); }
 
-void Session::request(uint8_t data, uint8_t code)
+bool Session::request(uint8_t data, uint8_t code) { return request(requestFrame(data, code)); }
+
+bool Session::request(const std::array<uint8_t, 3>& frame)
 {
-    const auto frame = requestFrame(data, code);
-    FtWrite(handle_, frame.data(), 3);
+    const bool sent = FtWrite(handle_, frame.data(), 3) == kFtDone;
     FtRead(handle_, rx_.data(), 3); // the echo
+    return sent;
 }
 
 Exchange Session::connect()
@@ -91,8 +93,7 @@ Exchange Session::connect()
     theClock().sleepMs(50);
 
     // Neither the write's status nor the echo is judged: the answer byte decides.
-    FtWrite(h, kHandshake, 3);
-    FtRead(h, rx_.data(), 3);
+    request(kHandshakeData, kCmdConnect);
     if (FtRead(h, rx_.data(), 1) != 1)
         return Exchange::NoAnswer;
     return rx_[0] == kHandshakeAnswer ? Exchange::Done : Exchange::WrongAnswer;
@@ -122,12 +123,8 @@ ReadAllResult Session::readAll(bool originalValues)
         }
         events().readAttemptStarting(result.failedAttempts + 1);
         FtHandle h = handle_;
-        if (h) {
-            // The block decides; the write's status and the echo are not judged.
-            const auto request = readAllFrame(originalValues);
-            FtWrite(h, request.data(), 3);
-            FtRead(h, rx_.data(), 3);
-        }
+        if (h)
+            request(readAllFrame(originalValues)); // the block decides, not the write or the echo
         const int got = FtRead(h, rx_.data(), kBlockSize);
         if (!h)
             result.status = Exchange::NoAdapter;

@@ -110,9 +110,11 @@ public:
 private:
     SessionObserver& events() const;
     bool stopRequested() const;
-    // A request frame and its echo. Neither the write's status nor the echo is judged: the
-    // sensor's answer, read afterwards, tells whether it understood.
-    void request(uint8_t data, uint8_t code);
+    // A request frame and its echo. The echo is not judged: the sensor's answer, read afterwards,
+    // tells whether it understood. True when the adapter took the whole frame (only the update-mode
+    // request asks, to know whether the sensor may have left its firmware).
+    bool request(uint8_t data, uint8_t code);
+    bool request(const std::array<uint8_t, 3>& frame);
     bool readEepromByte(uint8_t address, uint8_t& value);
     CalibrationDate readDate();
     void purge(FtHandle handle);
