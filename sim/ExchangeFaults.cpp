@@ -7,11 +7,12 @@
 namespace sim {
 
 namespace {
+template <typename T>
 struct Named {
     const char* name;
-    Exchange exchange;
+    T value;
 };
-constexpr Named kExchanges[] = {
+constexpr Named<Exchange> kExchanges[] = {
     {"handshake", Exchange::Handshake},   {"read-all", Exchange::ReadAll},
     {"version", Exchange::Version},       {"calibration", Exchange::Calibration},
     {"store-reference", Exchange::StoreReference}, {"eeprom-read", Exchange::EepromRead},
@@ -20,14 +21,28 @@ constexpr Named kExchanges[] = {
     {"block", Exchange::Block},           {"end", Exchange::End},
     {"lines", Exchange::Lines},
 };
-struct NamedKind {
-    const char* name;
-    FaultKind kind;
-};
-constexpr NamedKind kKinds[] = {
+constexpr Named<FaultKind> kKinds[] = {
     {"silent", FaultKind::Silent}, {"short", FaultKind::Short}, {"long", FaultKind::Long},
     {"wrong", FaultKind::Wrong},   {"cut", FaultKind::Cut},     {"late", FaultKind::Late},
 };
+
+template <typename T, size_t N>
+std::optional<T> byName(const Named<T> (&table)[N], std::string_view name)
+{
+    for (const Named<T>& n : table)
+        if (name == n.name)
+            return n.value;
+    return std::nullopt;
+}
+
+template <typename T, size_t N>
+std::string names(const Named<T> (&table)[N])
+{
+    std::string out;
+    for (const Named<T>& n : table)
+        out += (out.empty() ? "" : ", ") + std::string(n.name);
+    return out;
+}
 } // namespace
 
 std::optional<ExchangeFault> parseExchangeFault(std::string_view text, std::string& error)
@@ -49,26 +64,18 @@ std::optional<ExchangeFault> parseExchangeFault(std::string_view text, std::stri
         }
         kind = kind.substr(0, at);
     }
-    bool found = false;
-    for (const Named& e : kExchanges)
-        if (exchange == e.name) {
-            fault.exchange = e.exchange;
-            found = true;
-        }
-    if (!found) {
+    const std::optional<Exchange> named = byName(kExchanges, exchange);
+    if (!named) {
         error = "unknown exchange '" + std::string(exchange) + "' (" + exchangeNames() + ")";
         return std::nullopt;
     }
-    found = false;
-    for (const NamedKind& k : kKinds)
-        if (kind == k.name) {
-            fault.kind = k.kind;
-            found = true;
-        }
-    if (!found) {
+    const std::optional<FaultKind> namedKind = byName(kKinds, kind);
+    if (!namedKind) {
         error = "unknown fault '" + std::string(kind) + "' (" + faultKindNames() + ")";
         return std::nullopt;
     }
+    fault.exchange = *named;
+    fault.kind = *namedKind;
     return fault;
 }
 
@@ -86,7 +93,7 @@ Exchange exchangeOf(const std::vector<uint8_t>& frame)
     case kCodeConnect: return Exchange::Handshake;
     case kCodeUpdate: return Exchange::UpdateMode;
     case kCodeEepromRead: return Exchange::EepromRead;
-    case kCodeCalibrate: return frame[0] == 4 ? Exchange::StoreReference : Exchange::Calibration;
+    case kCodeCalibrate: return frame[0] == kSelectorStoreReference ? Exchange::StoreReference : Exchange::Calibration;
     case kCodeVersion: return Exchange::Version;
     case kCodeReadAll: return Exchange::ReadAll;
     case kCodeDump: return Exchange::Dump;
@@ -127,20 +134,8 @@ std::optional<FaultKind> FaultPlan::next(Exchange exchange)
     return std::nullopt;
 }
 
-std::string exchangeNames()
-{
-    std::string out;
-    for (const Named& e : kExchanges)
-        out += (out.empty() ? "" : ", ") + std::string(e.name);
-    return out;
-}
+std::string exchangeNames() { return names(kExchanges); }
 
-std::string faultKindNames()
-{
-    std::string out;
-    for (const NamedKind& k : kKinds)
-        out += (out.empty() ? "" : ", ") + std::string(k.name);
-    return out;
-}
+std::string faultKindNames() { return names(kKinds); }
 
 } // namespace sim

@@ -228,7 +228,7 @@ void Sensor::handleRequest(uint8_t data, uint8_t code, std::vector<Reply>& out)
     case kCodeCalibrate:
         if (data <= 3) {
             reply(out, calibrationReply(data), kCalibrationDelayMs);
-        } else if (data == 4) {
+        } else if (data == kSelectorStoreReference) {
             std::vector<uint8_t> block = deviceBlock(true);
             referenceCurve_.assign(block.begin() + 14, block.begin() + 134);
         }
@@ -347,7 +347,7 @@ void Sensor::handleBootloaderByte(uint8_t byte, std::vector<Reply>& out)
         mode_ = Mode::Operating;
         return;
     }
-    if (frame_.size() == kBlockFrameSize)
+    if (frame_.size() == kBlockFrameBytes)
         handleBlockFrame(out);
 }
 

@@ -46,7 +46,6 @@ public:
     static constexpr int kFlashSize = 8192;
     static constexpr int kBlockSize = 140;
     static constexpr int kFlashBlockBytes = 64;
-    static constexpr int kBlockFrameSize = 67;
     // A shorter low pulse on line 2 is taken for a glitch, not a restart.
     static constexpr int kRestartPulseMinMs = 100;
     // Answer delays of the sensor, each within the wait the tool makes before reading.

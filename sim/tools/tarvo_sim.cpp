@@ -176,11 +176,13 @@ private:
                 send(endpoint::kRead, m.payload);
             for (size_t k = 0; k < m.payload.size(); ++k) {
                 const int64_t arrived = byteMs_ > 0 ? int64_t(std::ceil(start + double(k + 1) * byteMs_)) : now;
-                const size_t framesBefore = sensor_.frames().size();
                 std::vector<sim::Reply> replies = sensor_.receive(m.payload[k], arrived);
                 std::optional<sim::FaultKind> fault;
-                if (sensor_.frames().size() > framesBefore)
+                if (!sensor_.frames().empty()) {
                     fault = faults_.next(sim::exchangeOf(sensor_.frames().back()));
+                    // An endpoint may serve for days: the frame is classified, none is kept.
+                    sensor_.clearFrames();
+                }
                 if (fault == sim::FaultKind::Cut) {
                     cutAfterHalfOf(replies);
                     return;
