@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/record/RecordChain.h"
+#include "core/record/RecordFiles.h"
 
 namespace {
 
@@ -38,8 +39,6 @@ int openForAppend(const QByteArray& path)
     // Non-blocking: a FIFO put in the file's place must not hold the command up.
     return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
 }
-
-QByteArray numbered(const QByteArray& path, int n) { return path + '.' + QByteArray::number(n); }
 
 QByteArray folderOf(const QByteArray& path)
 {
@@ -78,14 +77,23 @@ private:
 
 // Shifts the files by renaming, which is atomic: a writer that still holds the old file open
 // appends to it under its new name, so no line is lost. Only under the lock.
-void rotate(const QByteArray& path)
+void rotate(const QString& path)
 {
+    const auto kept = [&path](int n) { return QFile::encodeName(keptFile(path, n)); };
     for (int n = ServiceRecord::kKeptFiles - 1; n >= 1; --n)
-        ::rename(numbered(path, n).constData(), numbered(path, n + 1).constData());
-    ::rename(path.constData(), numbered(path, 1).constData());
+        ::rename(kept(n).constData(), kept(n + 1).constData());
+    ::rename(QFile::encodeName(path).constData(), kept(1).constData());
 }
 
 } // namespace
+
+const Station& ServiceRecord::station() const
+{
+    // Asked once a line is written, not when a window starts: the user database and the host name
+    // may sit on the network.
+    static const Station thisStation = Station::current();
+    return station_ ? *station_ : thisStation;
+}
 
 QString ServiceRecord::defaultPath()
 {
@@ -96,8 +104,7 @@ QString ServiceRecord::defaultPath()
 }
 
 ServiceRecord::ServiceRecord(QString path, qint64 rotateBytes)
-    : path_(std::move(path)), rotateBytes_(rotateBytes), now_([] { return QDateTime::currentDateTime(); }),
-      station_(Station::current())
+    : path_(std::move(path)), rotateBytes_(rotateBytes), now_([] { return QDateTime::currentDateTime(); })
 {
 }
 
@@ -109,8 +116,7 @@ RecordWrite ServiceRecord::append(const ServiceEntry& entry) const
     const QByteArray path = QFile::encodeName(path_);
     int fd = openForAppend(path);
     if (fd < 0 && errno == ENOENT) {
-        const qsizetype slash = path.lastIndexOf('/');
-        if (slash > 0 && !makeFolder(path.left(slash), result.error))
+        if (path.lastIndexOf('/') > 0 && !makeFolder(folderOf(path), result.error))
             return result;
         fd = openForAppend(path);
     }
@@ -119,7 +125,7 @@ RecordWrite ServiceRecord::append(const ServiceEntry& entry) const
         return result;
     }
 
-    LineStamp stamp{now_(), station_, std::nullopt};
+    LineStamp stamp{now_(), station(), std::nullopt};
     const FolderLock lock(folderOf(path), lockWaitMs_);
     if (lock.held()) {
         // Another writer may have rotated the file since it was opened: append to the one that
@@ -133,7 +139,7 @@ RecordWrite ServiceRecord::append(const ServiceEntry& entry) const
     if (fd >= 0 && lock.held() && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         st.st_size + line.size() > rotateBytes_) {
         ::close(fd);
-        rotate(path);
+        rotate(path_);
         fd = openForAppend(path);
     }
     if (fd < 0) {

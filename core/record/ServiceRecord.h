@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "core/record/RecordLine.h"
 #include "core/record/Station.h"
@@ -40,7 +41,7 @@ public:
     void setClock(std::function<QDateTime()> now);
     // Who writes and where; the running user and this computer unless set.
     void setStation(Station station) { station_ = std::move(station); }
-    const Station& station() const { return station_; }
+    const Station& station() const;
     void setLockWait(int ms) { lockWaitMs_ = ms; }
     // Called after each line written, on the writer's thread.
     void setWritten(std::function<void()> written) { written_ = std::move(written); }
@@ -56,7 +57,7 @@ private:
     QString path_;
     qint64 rotateBytes_;
     std::function<QDateTime()> now_;
-    Station station_;
+    std::optional<Station> station_; // this computer's when unset
     int lockWaitMs_ = kLockWaitMs;
     std::function<void()> written_;
 };
