@@ -1,7 +1,6 @@
 #include "database/DatabaseCheck.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "core/record/RecordChain.h"
@@ -23,9 +22,11 @@ DatabaseComparison compareWithDatabase(const std::vector<FileLine>& lines, const
     QStringList hosts{localHost};
     size_t delivered = 0; // lines before this index count as delivered
     for (const FileLine& l : lines) {
-        Line line{&l, QJsonDocument::fromJson(l.bytes).object(), {}, lineChain(l.bytes), lineHash(l.withFeed())};
-        if (line.chain.kind == LineChain::Kind::NotARecord)
+        LineChain chain;
+        std::optional<QJsonObject> object = recordObject(l.bytes, &chain);
+        if (!object)
             continue; // never delivered; the chain walk names it
+        Line line{&l, std::move(*object), {}, chain, lineHash(l.withFeed())};
         line.host = line.object.value(QLatin1String("host")).toString(localHost);
         if (!hosts.contains(line.host))
             hosts << line.host;

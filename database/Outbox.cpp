@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -32,20 +34,26 @@ QByteArray hashInMark(const QByteArray& text, const PlantDatabase& db)
     return o.value(QLatin1String("sha256")).toString().toLatin1();
 }
 
-// The record lines after the one with the given hash; all of them when no line has it.
-std::vector<FileLine> linesAfter(const std::vector<FileLine>& lines, const QByteArray& hash)
+struct WaitingLine {
+    FileLine line;
+    QByteArray sha256;
+    LineChain chain;
+};
+
+// The record lines after the one with the given hash, with their hashes; all of them when no line
+// has it. Each line is hashed once, from the newest back to the mark.
+std::vector<WaitingLine> linesAfter(const std::vector<FileLine>& lines, const QByteArray& mark)
 {
-    size_t from = 0;
-    if (!hash.isEmpty())
-        for (size_t i = lines.size(); i-- > 0;)
-            if (lineHash(lines[i].withFeed()) == hash) {
-                from = i + 1;
-                break;
-            }
-    std::vector<FileLine> out;
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lineChain(lines[i].bytes).kind != LineChain::Kind::NotARecord) // a torn line is no line to keep
-            out.push_back(lines[i]);
+    std::vector<WaitingLine> out;
+    for (size_t i = lines.size(); i-- > 0;) {
+        QByteArray hash = lineHash(lines[i].withFeed());
+        if (!mark.isEmpty() && hash == mark)
+            break;
+        const LineChain chain = lineChain(lines[i].bytes);
+        if (chain.kind != LineChain::Kind::NotARecord) // a torn line is no line to keep
+            out.push_back({lines[i], std::move(hash), chain});
+    }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -98,7 +106,10 @@ QByteArray Outbox::deliveredUpTo(const PlantDatabase& db) const
 
 std::vector<FileLine> Outbox::waiting(const PlantDatabase& db) const
 {
-    return linesAfter(readLines(recordFiles(recordPath_)), deliveredUpTo(db));
+    std::vector<FileLine> out;
+    for (WaitingLine& w : linesAfter(readLines(recordFiles(recordPath_)), deliveredUpTo(db)))
+        out.push_back(std::move(w.line));
+    return out;
 }
 
 Delivery Outbox::deliver(const PlantDatabase& db, const QString& localHost, const Deadline& deadline) const
@@ -116,7 +127,7 @@ Delivery Outbox::deliver(const PlantDatabase& db, const QString& localHost, cons
         result.busy = true;
         return result;
     }
-    const std::vector<FileLine> lines = linesAfter(readLines(recordFiles(recordPath_)), hashInMark(mark.read(), db));
+    const std::vector<WaitingLine> lines = linesAfter(readLines(recordFiles(recordPath_)), hashInMark(mark.read(), db));
     result.waiting = int(lines.size());
     if (lines.empty())
         return result;
@@ -127,15 +138,16 @@ Delivery Outbox::deliver(const PlantDatabase& db, const QString& localHost, cons
         const size_t to = std::min(lines.size(), from + size_t(kBatchLines));
         std::vector<OutgoingLine> batch;
         for (size_t i = from; i < to; ++i)
-            batch.push_back({lines[i].bytes, lineHash(lines[i].withFeed())});
+            batch.push_back({lines[i].line.bytes, lines[i].sha256});
         const std::optional<Inserted> inserted = insertLines(*connection, batch, localHost, deadline, result.error);
         if (!inserted)
             return result;
+        const QSet<QByteArray> held(inserted->held.begin(), inserted->held.end());
         for (size_t i = from; i < to; ++i)
-            if (std::find(inserted->held.begin(), inserted->held.end(), batch[i - from].sha256) == inserted->held.end())
+            if (!held.contains(lines[i].sha256))
                 result.conflicts << QStringLiteral("%1 (seq %2): the database holds another line under its host and sequence number")
-                                        .arg(linePlace(lines[i]))
-                                        .arg(lineChain(lines[i].bytes).seq);
+                                        .arg(linePlace(lines[i].line))
+                                        .arg(lines[i].chain.seq);
         result.delivered += inserted->count;
         result.waiting -= int(to - from);
         if (!mark.write(markText(db, batch.back().sha256))) {

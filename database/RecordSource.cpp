@@ -1,6 +1,5 @@
 #include "database/RecordSource.h"
 
-#include <QJsonDocument>
 
 #include "core/record/RecordChain.h"
 #include "core/record/RecordFiles.h"
@@ -41,11 +40,9 @@ RecordRead readRecord(const RecordFilter& filter, const QString& recordPath, con
     }
     read.source = recordPath;
     for (const FileLine& l : readLines(recordFiles(recordPath), &read.fileError)) {
-        if (lineChain(l.bytes).kind == LineChain::Kind::NotARecord)
-            continue;
-        const QJsonObject line = QJsonDocument::fromJson(l.bytes).object();
-        if (filter.matches(line))
-            read.lines.push_back(line);
+        const std::optional<QJsonObject> line = recordObject(l.bytes);
+        if (line && filter.matches(*line))
+            read.lines.push_back(*line);
     }
     keepNewest(read, limit);
     return read;

@@ -68,11 +68,31 @@ QByteArray lineHash(const QByteArray& lineWithFeed)
 LineChain lineChain(const QByteArray& line)
 {
     LineChain chain;
+    recordObject(line, &chain);
+    return chain;
+}
+
+std::optional<QJsonObject> recordObject(const QByteArray& line, LineChain* chain)
+{
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return chain;
-    const QJsonObject o = doc.object();
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (chain)
+            *chain = LineChain{};
+        return std::nullopt;
+    }
+    QJsonObject o = doc.object();
+    const LineChain found = lineChain(o);
+    if (chain)
+        *chain = found;
+    if (found.kind == LineChain::Kind::NotARecord)
+        return std::nullopt;
+    return o;
+}
+
+LineChain lineChain(const QJsonObject& o)
+{
+    LineChain chain;
     const bool hasSeq = o.contains(QLatin1String("seq"));
     const bool hasPrev = o.contains(QLatin1String("prev"));
     const bool hasMark = o.contains(QLatin1String("unchained"));

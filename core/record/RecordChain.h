@@ -4,6 +4,7 @@
 // of a record starts from a fixed value. A line written without the record's lock is marked
 // unchained and stands outside the chain; lines written before the chain existed carry neither.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -29,6 +30,11 @@ struct LineChain {
 };
 // line: without its line feed.
 LineChain lineChain(const QByteArray& line);
+// The same for a line already read as JSON.
+LineChain lineChain(const QJsonObject& line);
+// A line of the record as JSON, with its place in the chain when asked; none when it is no record
+// line (torn, or changed past reading).
+std::optional<QJsonObject> recordObject(const QByteArray& line, LineChain* chain = nullptr);
 
 // The link the next chained line of the record at path gets: after the last chained line of the
 // file or, when it has none (just rotated), of the kept files before it; the chain's start when
