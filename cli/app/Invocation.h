@@ -30,6 +30,12 @@ struct Invocation {
     bool progressJson = false;
     // record show's filters besides --serial and --port-id, as given.
     QStringList actions, outcomes, since, until;
+    bool recordFiltersGiven() const
+    {
+        return !actions.isEmpty() || !outcomes.isEmpty() || !since.isEmpty() || !until.isEmpty();
+    }
+    // Those and the adapter choice, which filters the record's lines.
+    bool filtersGiven() const { return recordFiltersGiven() || !serials.isEmpty() || !portIds.empty(); }
 
     QString command;
     QStringList arguments;

@@ -234,7 +234,7 @@ int runInvocation(const Invocation& inv, Console& console)
     // The record's commands choose no adapter: --serial and --port-id filter their lines.
     if (command->worksOnRecord())
         return command->runOnRecord(inv, console);
-    if (!inv.actions.isEmpty() || !inv.outcomes.isEmpty() || !inv.since.isEmpty() || !inv.until.isEmpty())
+    if (inv.recordFiltersGiven())
         return refuse(kExitUsage, QStringLiteral("--action, --outcome, --since and --until filter record show only"), tryHelp);
     if (command->changesSensor() && !inv.yes)
         return refuse(kExitUsage, QStringLiteral("%1 changes the sensor: nothing was sent. Add --yes to allow it.")

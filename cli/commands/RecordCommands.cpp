@@ -2,16 +2,15 @@
 // against tampering (and against the plant database's copy), and the lines that wait for the
 // plant database delivered. None of them touches an adapter.
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QFileInfo>
 
 #include "cli/app/ExitStatus.h"
 #include "cli/app/Invocation.h"
 #include "cli/commands/Command.h"
 #include "cli/commands/CommandTable.h"
+#include "cli/commands/FileChecks.h"
 #include "cli/output/Console.h"
-#include "cli/output/JsonSchema.h"
+#include "cli/output/Output.h"
 #include "cli/output/RecordTable.h"
 #include "core/record/RecordFiles.h"
 #include "core/record/RecordVerify.h"
@@ -26,17 +25,6 @@ namespace {
 constexpr qint64 kReadMs = 10000;
 constexpr qint64 kSyncMs = 120000;
 
-bool hasFilters(const Invocation& inv)
-{
-    return !inv.serials.isEmpty() || !inv.portIds.empty() || !inv.actions.isEmpty() || !inv.outcomes.isEmpty() ||
-           !inv.since.isEmpty() || !inv.until.isEmpty();
-}
-
-void printDocument(Console& console, QJsonObject document)
-{
-    document.insert(QStringLiteral("schema"), kJsonSchemaVersion);
-    console.out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
-}
 
 // Ends a record command that could not run: the reason on standard error, and in the document.
 int refuse(const Invocation& inv, Console& console, int status, const QString& why)
@@ -47,14 +35,12 @@ int refuse(const Invocation& inv, Console& console, int status, const QString& w
     return status;
 }
 
-QJsonValue nullOr(const QString& text) { return text.isEmpty() ? QJsonValue::Null : QJsonValue(text); }
-
-QJsonValue placeJson(const std::optional<FileLine>& line)
+QJsonObject placeJson(const FileLine& line)
 {
-    if (!line)
-        return QJsonValue::Null;
-    return QJsonObject{{QStringLiteral("file"), line->file}, {QStringLiteral("line"), line->number}};
+    return QJsonObject{{QStringLiteral("file"), line.file}, {QStringLiteral("line"), line.number}};
 }
+
+QJsonValue placeJson(const std::optional<FileLine>& line) { return line ? QJsonValue(placeJson(*line)) : QJsonValue::Null; }
 
 // A command on the record: it runs once, on no adapter.
 class RecordCommand : public Command {
@@ -116,13 +102,13 @@ public:
 
     int runOnRecord(const Invocation& inv, Console& console) const override
     {
-        if (hasFilters(inv))
+        if (inv.filtersGiven())
             return refuse(inv, console, kExitUsage, QStringLiteral("record verify takes no filter: it checks the whole record"));
         const QString path = ServiceRecord::defaultPath();
         const QStringList files = files_.isEmpty() ? recordFiles(path) : files_;
         for (const QString& f : files)
-            if (!QFileInfo(f).isFile() || !QFileInfo(f).isReadable())
-                return refuse(inv, console, kExitFile, QStringLiteral("Cannot read %1").arg(f));
+            if (QString why; !readableFile(f, why))
+                return refuse(inv, console, kExitFile, QStringLiteral("Cannot read %1: %2").arg(f, why));
         QString readError;
         const std::vector<FileLine> lines = readLines(files, &readError);
         if (!readError.isEmpty())
@@ -210,7 +196,7 @@ private:
     {
         QJsonArray unchained;
         for (const FileLine& l : chain.unchained)
-            unchained.append(QJsonObject{{QStringLiteral("file"), l.file}, {QStringLiteral("line"), l.number}});
+            unchained.append(placeJson(l));
         QJsonValue fault = QJsonValue::Null;
         if (chain.fault)
             fault = QJsonObject{{QStringLiteral("kind"), faultKindName(chain.fault->kind)},
@@ -246,7 +232,7 @@ public:
 
     int runOnRecord(const Invocation& inv, Console& console) const override
     {
-        if (hasFilters(inv))
+        if (inv.filtersGiven())
             return refuse(inv, console, kExitUsage, QStringLiteral("record sync takes no filter: it delivers every waiting line"));
         const DatabaseSetting setting = configuredDatabase();
         if (!setting.error.isEmpty())

@@ -17,8 +17,13 @@ void printJson(const std::vector<AdapterReport>& reports, const QString& error, 
         o.insert(QStringLiteral("error"), outcome.ok() ? QJsonValue::Null : QJsonValue(outcome.reason));
         adapters.append(o);
     }
-    QJsonObject document{{QStringLiteral("schema"), kJsonSchemaVersion},
-                         {QStringLiteral("adapters"), adapters},
-                         {QStringLiteral("error"), error.isEmpty() ? QJsonValue::Null : QJsonValue(error)}};
+    printDocument(console, {{QStringLiteral("adapters"), adapters}, {QStringLiteral("error"), nullOr(error)}});
+}
+
+void printDocument(Console& console, QJsonObject document)
+{
+    document.insert(QStringLiteral("schema"), kJsonSchemaVersion);
     console.out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
 }
+
+QJsonValue nullOr(const QString& text) { return text.isEmpty() ? QJsonValue::Null : QJsonValue(text); }
