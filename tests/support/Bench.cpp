@@ -53,6 +53,7 @@ TForm1& Bench::start()
 {
     form_ = std::make_unique<TForm1>();
     form_->Form2 = new TForm2(form_.get(), *form_, form_->session(), form_->recorder());
+    form_->startPlantDelivery(); // the program starts it after the first frame
     if (options_.show)
         form_->show();
     return *form_;

@@ -48,7 +48,6 @@ TForm1::TForm1(QWidget* parent)
     if (modes_.expert)
         setExpertControlsVisible(true);
     FormCreate();
-    startPlantDelivery();
 }
 
 TForm1::~TForm1()

@@ -83,6 +83,9 @@ public:
     void followAdapters();
     // Takes in what was plugged in or pulled out while nobody was watching, as a notice would.
     void catchUpWithAdapters();
+    // With a plant database set, each line written goes there from a thread of its own, and what
+    // earlier runs left waiting goes now.
+    void startPlantDelivery();
     // A change on the bus was noticed and waits for the running handler to return.
     bool adapterChangeWaiting() const { return adapterChangeWaiting_; }
 
@@ -168,14 +171,12 @@ private:
     void adapterNoticed();
     void adaptersChanged();
     void setPortBoxColour(bool opened);
-    // With a plant database set, each line written goes there from a thread of its own.
-    void startPlantDelivery();
     // A read-all as commands and the live query make it, shown as asked. What it tells the service
     // record is the caller's to say.
     ReadAllResult readDevice(ReadShow show = ReadShow::AsRead);
     // What a read-all came to, on screen; logFailure false keeps a failure out of the log (a
     // read-back the next pass of a send clears from the log anyway).
-    void presentRead(const ReadAllResult& result, bool logFailure = true);
+    void presentRead(const ReadAllResult& result, ReadShow show = ReadShow::AsRead, bool logFailure = true);
     void runCalibration(const CalibrationKind& kind, QWidget* button);
     void presentCalibration(const CalibrationKind& kind, const CalibrationResult& result);
     void presentDate(const CalibrationDate& date);

@@ -104,12 +104,14 @@ int main(int argc, char** argv)
         form->Form2 = new TForm2(form.get(), *form, form->session(), form->recorder());
 
         form->show();
-        // Neither needs to hold up the first frame: the icon is for the task bar, and the watcher
-        // takes in whatever was plugged in or pulled out since the search of the first show.
+        // None needs to hold up the first frame: the icon is for the task bar, the watcher takes
+        // in whatever was plugged in or pulled out since the search of the first show, and the
+        // plant database's library and connection can come a moment later.
         afterFirstFrame(form.get(), [window = form.get()] {
             QApplication::setWindowIcon(applicationIcon());
             window->followAdapters();
             window->catchUpWithAdapters();
+            window->startPlantDelivery();
         });
         if (!options.screenshot.isEmpty()) {
             QTimer::singleShot(0, form.get(), [&form, &options] {
