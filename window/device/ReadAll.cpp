@@ -28,13 +28,8 @@ bool TForm1::bbReadClick()
 
 ReadAllResult TForm1::readDevice(ReadShow show)
 {
-    // The requests outlive a read that fails: the next read-all shows its block that way.
-    if (show != ReadShow::AsRead)
-        data_.quiet = true;
-    if (show == ReadShow::ReadBackOnly)
-        data_.verifyOnly = true;
     const ReadAllResult result = session_.readAll(ui->cbOriginal->isChecked());
-    presentRead(result);
+    presentRead(result, show);
     return result;
 }
 
@@ -54,8 +49,14 @@ void TForm1::blockArrived(const uint8_t* block)
         log(format(QStringLiteral("%d -> %d"), i, int(block[i])));
 }
 
-void TForm1::presentRead(const ReadAllResult& result, bool logFailure)
+void TForm1::presentRead(const ReadAllResult& result, ReadShow show, bool logFailure)
 {
+    // The requests outlive a read that fails: the next read-all that succeeds shows its block that
+    // way.
+    if (show != ReadShow::AsRead)
+        data_.quiet = true;
+    if (show == ReadShow::ReadBackOnly)
+        data_.verifyOnly = true;
     // Each attempt ends with the button usable again.
     ui->bbRead->setEnabled(true);
     if (result.accepted()) {

@@ -52,9 +52,7 @@ void TForm1::bbSendClick()
     // The read-backs, shown only as read-backs; each pass cleared the log, so only the last one's
     // failure is still to be read there.
     for (size_t i = 0; i < result.verifications.size(); ++i) {
-        data_.quiet = true;
-        data_.verifyOnly = true;
-        presentRead(result.verifications[i], i + 1 == result.verifications.size());
+        presentRead(result.verifications[i], ReadShow::ReadBackOnly, i + 1 == result.verifications.size());
     }
     switch (result.status) {
     case Exchange::NoAdapter:

@@ -26,14 +26,11 @@ void TForm1::bbTempAbgleichClick()
     recorder_.write(temperatureCalibrationOutcome(result));
 
     // Its two reads show the sensor as the read-all does, quietly.
-    data_.quiet = true;
-    presentRead(result.before);
+    presentRead(result.before, ReadShow::Quietly);
     if (!result.offsetWritten)
         return;
-    if (result.after) {
-        data_.quiet = true;
-        presentRead(*result.after);
-    }
+    if (result.after)
+        presentRead(*result.after, ReadShow::Quietly);
     if (result.status == Exchange::Differs)
         log(_("FEHLER beim Abgleich !"));
     if (result.dateRead) {
