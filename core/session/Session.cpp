@@ -105,9 +105,9 @@ Exchange Session::disconnect()
         return Exchange::NoAdapter;
     events().lineSequenceStarted();
     // No byte tells that the sensor went back: only the adapter's word that each line changed.
-    if (!holdBothLinesLow(handle_) || FtSetCbusLines(handle_, kAllOutputs, kLine2High) != kFtDone)
-        return Exchange::AdapterFailed;
-    return Exchange::Done;
+    const bool switched = holdBothLinesLow(handle_) && FtSetCbusLines(handle_, kAllOutputs, kLine2High) == kFtDone;
+    events().lineSequenceFinished();
+    return switched ? Exchange::Done : Exchange::AdapterFailed;
 }
 
 ReadAllResult Session::readAll(bool originalValues)

@@ -41,13 +41,11 @@ void TForm1::bbDisconnectClick()
         log(QString::fromLatin1(kSeparator71));
         log(QStringLiteral("The sensor could not be put back into operating mode: the adapter failed to switch its lines!"));
         services().beep(kBeepExclamation);
-        setEnabled(true);
         return;
     }
     resetBackground(ui->gbDongle);
     log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
     controls::setEnabled(this, controls::kDisconnected, false);
-    setEnabled(true);
 }
 
 // No input while the lines switch the sensor's mode.

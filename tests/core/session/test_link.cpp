@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(rig.session.disconnect(), Exchange::Done);
         // Line 3 stays low while line 2 rises: the sensor comes up in its operating mode.
         QCOMPARE(rig.timeline(kLineView),
-                 (QStringList{"> lines start", "bitmode F7 20", "bitmode F3 20", "wait 500", "bitmode F7 20"}));
+                 (QStringList{"> lines start", "bitmode F7 20", "bitmode F3 20", "wait 500", "bitmode F7 20", "> lines done"}));
         QCOMPARE(rig.count(WireEvent::Write), 0);
         QCOMPARE(rig.count(WireEvent::Read), 0);
         QCOMPARE(rig.sensor->mode(), sim::Mode::Operating);
@@ -168,7 +168,7 @@ private slots:
         SensorRig rig;
         QCOMPARE(rig.session.disconnect(), Exchange::Done);
         QCOMPARE(rig.wire().value(0), QStringLiteral("open 0"));
-        QCOMPARE(rig.observer.events, (QStringList{"adapter opened", "lines start"}));
+        QCOMPARE(rig.observer.events, (QStringList{"adapter opened", "lines start", "lines done"}));
         QCOMPARE(rig.sensor->mode(), sim::Mode::Operating);
     }
 
