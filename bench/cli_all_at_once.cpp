@@ -21,6 +21,7 @@
 #include "cli/output/Console.h"
 #include "core/link/AdapterBackend.h"
 #include "core/link/EndpointBackend.h"
+#include "core/link/SensorEndpoint.h"
 #include "sim/Sensor.h"
 #include "sim/SimBackend.h"
 
@@ -60,10 +61,11 @@ public:
             if (!p->waitForReadyRead(5000))
                 continue;
             const QString line = QString::fromUtf8(p->readLine()).trimmed();
-            const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
-            if (!line.startsWith(QLatin1String("listening on ")) || colon < 0)
-                continue;
-            backends.push_back(std::make_shared<EndpointBackend>("127.0.0.1", uint16_t(line.mid(colon + 1).toUInt())));
+            const QLatin1String listening("listening on ");
+            const std::optional<SensorEndpoint> at =
+                line.startsWith(listening) ? parseSensorEndpoint(line.mid(listening.size())) : std::nullopt;
+            if (at)
+                backends.push_back(std::make_shared<EndpointBackend>(at->host, at->port));
         }
         ready_ = int(backends.size()) == count;
         setAdapterBackends(std::move(backends));

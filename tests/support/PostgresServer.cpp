@@ -40,7 +40,7 @@ QString sourceFile(const QString& path) { return qEnvironmentVariable("TARVO_TES
 PostgresServer::PostgresServer() : bin_(serverBinaries()), asRoot_(::geteuid() == 0)
 {
     if (!setUp() && error_.isEmpty())
-        error_ = lastError_;
+        error_ = lastError_.isEmpty() ? QStringLiteral("the PostgreSQL cluster could not be set up") : lastError_;
 }
 
 PostgresServer::~PostgresServer()
@@ -59,7 +59,7 @@ QStringList PostgresServer::asServerUser(const QStringList& command) const
            command;
 }
 
-bool PostgresServer::run(const QStringList& command, QString* output)
+bool PostgresServer::run(const QStringList& command)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -68,8 +68,6 @@ bool PostgresServer::run(const QStringList& command, QString* output)
         lastError_ = QStringLiteral("%1: %2").arg(command.join(QLatin1Char(' ')), QString::fromUtf8(p.readAll()).trimmed());
         return false;
     }
-    if (output)
-        *output = QString::fromUtf8(p.readAll());
     return true;
 }
 

@@ -52,7 +52,7 @@ public:
 private:
     QStringList asServerUser(const QStringList& command) const;
     QStringList psql(const QString& role, const QString& database) const;
-    bool run(const QStringList& command, QString* output = nullptr);
+    bool run(const QStringList& command);
     bool setUp();
     void signalAll(int signal);
 
