@@ -155,13 +155,11 @@ AdapterReport runOne(const Command& command, const Adapter& adapter, int index, 
         job.progressEvent(QStringLiteral("done"), {{QStringLiteral("ok"), report.ok()}});
         return report;
     };
-    if (connected == Exchange::NoAdapter) {
+    if (connected != Exchange::Done)
         report.take(connectOutcome(connected));
+    if (connected == Exchange::NoAdapter)
         return finish();
-    }
-    if (connected != Exchange::Done) {
-        report.take(connectOutcome(connected));
-    } else {
+    if (connected == Exchange::Done) {
         report.say(QStringLiteral("Connected: the sensor is in configuration mode."));
         if (!command.changesSensor() || readBeforeChange(job))
             command.run(job);

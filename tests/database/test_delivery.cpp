@@ -325,9 +325,7 @@ private slots:
         QCOMPARE(c.waiting, 1);
 
         // A line removed from the table by its owner, past the trigger.
-        QVERIFY(!server->sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                                            "DELETE FROM service_record WHERE seq = 2; "
-                                            "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")).isNull());
+        QVERIFY(server->pastTrigger(QStringLiteral("DELETE FROM service_record WHERE seq = 2")));
         c = compare();
         QVERIFY(!c.holds());
         QVERIFY(c.missing);
@@ -342,16 +340,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes.mid(0, 4).join('\n') + '\n');
         file.close();
-        QVERIFY(!server->sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                                            "INSERT INTO service_record SELECT 'station-a', 2, now(), 'x', 'x', 1, 'x', 'x', 'x', '{}' ; "
-                                            "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")).isNull());
+        QVERIFY(server->pastTrigger(QStringLiteral("INSERT INTO service_record SELECT 'station-a', 2, now(), 'x', 'x', 1, 'x', 'x', 'x', '{}'")));
         c = compare();
         QVERIFY(c.differs);
         QCOMPARE(c.differs->number, 2);
         // Once the table's copy of the second line is right again, the fourth line shows.
-        QVERIFY(!server->sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                                            "DELETE FROM service_record WHERE seq = 2; "
-                                            "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")).isNull());
+        QVERIFY(server->pastTrigger(QStringLiteral("DELETE FROM service_record WHERE seq = 2")));
         QVERIFY(QFile::remove(Outbox(a.record.path()).markPath()));
         QCOMPARE(a.deliver().delivered, 1); // the second line again; the changed fourth conflicts
         c = compare();

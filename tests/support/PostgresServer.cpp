@@ -177,13 +177,15 @@ int PostgresServer::rows(const QString& where)
     return count.isNull() ? -1 : count.trimmed().toInt();
 }
 
-bool PostgresServer::clearRecord()
+bool PostgresServer::pastTrigger(const QString& statements)
 {
-    return !sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; "
-                               "TRUNCATE service_record; "
-                               "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only"))
+    return !sql(QStringLiteral("ALTER TABLE service_record DISABLE TRIGGER service_record_append_only; %1; "
+                               "ALTER TABLE service_record ENABLE TRIGGER service_record_append_only")
+                    .arg(statements))
                 .isNull();
 }
+
+bool PostgresServer::clearRecord() { return pastTrigger(QStringLiteral("TRUNCATE service_record")); }
 
 int PostgresServer::deliverFromStationB(uint32_t portId, const QString& serial, const QString& action, const QString& outcome)
 {

@@ -36,6 +36,8 @@ public:
     QString lastError() const { return lastError_; }
     // The rows of service_record that pass the condition; -1 when it cannot be read.
     int rows(const QString& where = QStringLiteral("true"));
+    // Runs statements on service_record as its owner, past the trigger that keeps it append-only.
+    bool pastTrigger(const QString& statements);
     // Empties service_record, as only its owner can and only past its trigger.
     bool clearRecord();
     // One line of another station (host station-b, operator bert, role station_b) with this
